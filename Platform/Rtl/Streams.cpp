@@ -1,0 +1,181 @@
+#include "Streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+}
+
+int64_t TStream::Size() {
+  int64_t pos = Seek(0, soCurrent);
+  int64_t end = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return end;
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<int64_t>(count, 1 << 20)));
+  int64_t done = 0;
+  while (done < count) {
+    int64_t n = std::min<int64_t>(count - done, static_cast<int64_t>(buf.size()));
+    source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Another program's exclusive advisory lock stands for a Windows share mode that denies us.
+bool LockedAgainst(int fd, bool forWriting) {
+  struct flock fl {};
+  fl.l_type = forWriting ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) return true;
+  // flock() locks live apart from fcntl() ones; probe with a lock that we give back at once.
+  if (::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  ::flock(fd, LOCK_UN);
+  return false;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(fileName) {
+  std::string path = LocalPath(fileName);
+  if (mode == fmCreate) {
+    FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (FHandle < 0)
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", ExpandFileName(fileName), SysErrorMessage(errno)));
+    return;
+  }
+  int access = mode & 0x3;
+  int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  FHandle = ::open(path.c_str(), flags | O_CLOEXEC);
+  int err = errno;
+  if (FHandle >= 0) {
+    struct stat st;
+    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+      err = EISDIR;
+    } else if (LockedAgainst(FHandle, access != fmOpenRead)) {
+      err = EWOULDBLOCK;
+    } else {
+      return;
+    }
+    ::close(FHandle);
+    FHandle = -1;
+  }
+  AnsiString reason = err == EWOULDBLOCK
+                          ? AnsiString("The process cannot access the file because another process has locked it")
+                          : SysErrorMessage(err);
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", ExpandFileName(fileName), reason));
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(FHandle, p + done, static_cast<std::size_t>(std::min<int64_t>(count - done, 1 << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(FHandle, p + done, static_cast<std::size_t>(std::min<int64_t>(count - done, 1 << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(FHandle, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  int64_t avail = std::max<int64_t>(0, Size() - FPosition);
+  int64_t n = std::min(count, avail);
+  if (n > 0) std::memcpy(buffer, FData.data() + FPosition, static_cast<std::size_t>(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (FPosition + count > Size()) FData.resize(static_cast<std::size_t>(FPosition + count));
+  std::memcpy(FData.data() + FPosition, buffer, static_cast<std::size_t>(count));
+  FPosition += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : Size();
+  FPosition = std::max<int64_t>(0, base + offset);
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t n) {
+  FData.resize(static_cast<std::size_t>(std::max<int64_t>(0, n)));
+  if (FPosition > n) FPosition = n;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& s) {
+  FData = ReadWholeStream(s);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
+  TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(f);
+}
+
+std::vector<uint8_t> ReadWholeStream(TStream& s) {
+  s.SetPosition(0);
+  int64_t size = s.Size();
+  if (size < 0) throw EReadError("Stream read error");
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+  s.ReadBuffer(data.data(), size);
+  return data;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The whole test run on a fresh machine: install what is missing, start the Firebird test server,
+# build a Release tree and a sanitizer tree, and run every suite in both.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash tools/install-deps.sh
+if [ -f tools/firebird-test-server.sh ]; then
+  bash tools/firebird-test-server.sh start
+  # shellcheck disable=SC1091
+  source "$(bash tools/firebird-test-server.sh env-file)"
+fi
+
+jobs="$(nproc)"
+build() {  # dir, extra cmake args...
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVU_SANITIZE=ON
+
+status=0
+for tree in release asan; do
+  echo "=== tests: $tree ==="
+  (cd "$root/build/$tree" && ctest --output-on-failure -j "$(( jobs / 2 > 1 ? jobs / 2 : 1 ))") || status=1
+done
+exit $status
