@@ -118,7 +118,8 @@ public:
     if (!ReadDirectory(resourceRva, *langEntry, kDataEntrySize, data)) return std::nullopt;
     uint32_t dataRva = Le32(data);
     uint32_t dataSize = Le32(data + 4);
-    if (dataSize < kBlockHeader) return std::nullopt;
+    // The resource as declared must lie in the file's data, not only the part that is read.
+    if (dataSize < kBlockHeader || !MapRva(dataRva, dataSize)) return std::nullopt;
 
     auto offset = MapRva(dataRva, kBlockHeader);
     if (!offset) return std::nullopt;
