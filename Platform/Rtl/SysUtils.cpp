@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,26 @@ void AssertErrorHandler(const AnsiString& msg, const char* file, int line) {
 // ---------------------------------------------------------------------------------------------
 // Format
 
+namespace {
+
+// printf in the C locale's form, whatever locale a toolkit has set for the process.
+class CNumericScope {
+public:
+  CNumericScope() : FOld(uselocale(Loc())) {}
+  ~CNumericScope() { uselocale(FOld); }
+  CNumericScope(const CNumericScope&) = delete;
+  CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+  static locale_t Loc() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+  }
+  locale_t FOld;
+};
+
+}  // namespace
+
 AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
@@ -126,7 +147,10 @@ AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
   if (precision > 18) precision = 18;
   if (v == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
+  {
+    CNumericScope c;
+    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
+  }
   // buf: [-]d.ddde[+-]xx
   std::string s(buf);
   bool neg = s[0] == '-';
@@ -249,6 +273,7 @@ AnsiString FormatV(const AnsiString& fmt, const std::vector<TVarRec>& args) {
         if (auto* f = std::get_if<long double>(&a)) v = *f;
         else FormatError(fmt);
         char sep = FormatSettings.DecimalSeparator;
+        CNumericScope cLocale;
         if (type == 'g') {
           piece = FormatGeneral(v, prec < 0 ? 15 : prec, sep);
         } else if (type == 'e') {

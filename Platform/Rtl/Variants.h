@@ -91,16 +91,15 @@ public:
   bool operator!=(const Variant& other) const { return !(*this == other); }
 
 private:
-  struct Data;
+  friend Variant VarAsType(const Variant& v, TVarType t);
+  // Integers, Boolean (0 or 1) and the Currency count live in FInt; Single, Double and Date in
+  // FDbl; text in FStr; array items in FArr (copied with the value); a reference in FRef.
   TVarType FType = varEmpty;
-  union {
-    int64_t I;
-    double D;
-    bool B;
-    Variant* Ref;
-  } FU{};
+  int64_t FInt = 0;
+  double FDbl = 0;
+  Variant* FRef = nullptr;
   AnsiString FStr;
-  std::shared_ptr<std::vector<Variant>> FArr;
+  std::unique_ptr<std::vector<Variant>> FArr;
 };
 
 AnsiString VarTypeAsText(TVarType t);  // "String", "Currency", "Integer", ...
