@@ -1,7 +1,10 @@
 #include "Classes.h"
 
+#include "Resources.h"
+
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 void TPersistent::Assign(const TPersistent* source) {
   if (source && source->AssignTo(this)) return;
@@ -9,6 +12,8 @@ void TPersistent::Assign(const TPersistent* source) {
 }
 
 bool TPersistent::AssignTo(TPersistent*) const { return false; }
+
+void TPersistent::DefineProperties(TFiler&) {}
 
 void TPersistent::AssignError(const TPersistent* source) const {
   AnsiString from = source ? source->ClassName() : AnsiString("nil");
@@ -22,6 +27,8 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
+  // The derived parts are gone: owners' fields of this class can no longer be touched.
+  FInBaseDestructor = true;
   Destroying();
   for (TComponent* c : std::vector<TComponent*>(FFreeNotifies)) c->Notification(this, opRemove);
   FFreeNotifies.clear();
@@ -64,7 +71,17 @@ void TComponent::SetName(const AnsiString& name) {
     if (other && other != this)
       throw EComponentError(Format("A component named %s already exists", name));
   }
+  SetReference(false);
   FName = name;
+  SetReference(true);
+}
+
+void TComponent::SetReference(bool enable) {
+  if (!FOwner || FName.empty() || FOwner->FInBaseDestructor) return;
+  if (const TFieldInfo* field = FieldAddress(FOwner->ClassInfo(), FName)) {
+    if (enable && !InheritsFrom(field->FieldClass)) return;
+    field->Set(FOwner, enable ? this : nullptr);
+  }
 }
 
 void TComponent::SetLoading(bool on) {
@@ -78,6 +95,7 @@ void TComponent::InsertComponent(TComponent* c) {
   if (c->FOwner) c->FOwner->RemoveComponent(c);
   FComponents.push_back(c);
   c->FOwner = this;
+  c->SetReference(true);
   Notification(c, opInsert);
 }
 
@@ -85,6 +103,7 @@ void TComponent::RemoveComponent(TComponent* c) {
   auto it = std::find(FComponents.begin(), FComponents.end(), c);
   if (it == FComponents.end()) return;
   Notification(c, opRemove);
+  c->SetReference(false);
   FComponents.erase(std::find(FComponents.begin(), FComponents.end(), c));
   c->FOwner = nullptr;
 }
@@ -123,6 +142,64 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
     auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component);
     if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registry.
+
+namespace {
+struct TRegisteredClass {
+  const TClassInfo* Class;
+  TComponentFactory Factory;
+};
+std::map<AnsiString, TRegisteredClass>& ClassRegistry() {
+  static std::map<AnsiString, TRegisteredClass> registry;  // by upper-case name
+  return registry;
+}
+}  // namespace
+
+void RegisterClass(const TClassInfo* cls, TComponentFactory factory) {
+  auto& reg = ClassRegistry();
+  AnsiString key = UpperCase(cls->Name);
+  auto it = reg.find(key);
+  if (it != reg.end()) {
+    if (it->second.Class == cls) return;
+    throw EFilerError(Format("A class named %s already exists", AnsiString(cls->Name)));
+  }
+  reg.emplace(key, TRegisteredClass{cls, std::move(factory)});
+}
+
+void UnRegisterClass(const TClassInfo* cls) {
+  auto& reg = ClassRegistry();
+  auto it = reg.find(UpperCase(cls->Name));
+  if (it != reg.end() && it->second.Class == cls) reg.erase(it);
+}
+
+const TClassInfo* GetClass(const AnsiString& name) {
+  auto& reg = ClassRegistry();
+  auto it = reg.find(UpperCase(name));
+  return it == reg.end() ? nullptr : it->second.Class;
+}
+
+const TClassInfo* FindClass(const AnsiString& name) {
+  const TClassInfo* c = GetClass(name);
+  if (!c) throw EClassNotFound(Format("Class %s not found", name));
+  return c;
+}
+
+TComponent* CreateRegisteredComponent(const TClassInfo* cls, TComponent* owner) {
+  auto& reg = ClassRegistry();
+  auto it = reg.find(UpperCase(cls->Name));
+  if (it == reg.end() || it->second.Class != cls)
+    throw EClassNotFound(Format("Class %s not found", AnsiString(cls->Name)));
+  TComponent* c = it->second.Factory(owner);
+  try {
+    c->AfterConstruction();
+  } catch (...) {
+    delete c;
+    throw;
+  }
+  return c;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,6 +249,15 @@ void TStrings::Assign(const TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+void TStrings::DefineProperties(TFiler& filer) {
+  filer.DefineProperty("Strings", [this](TReader& reader) {
+    Clear();
+    reader.ReadListBegin();
+    while (!reader.EndOfList()) Add(reader.ReadString());
+    reader.ReadListEnd();
+  });
+}
+
 void TStringList::Check(int index, int limit) const {
   if (index < 0 || index >= limit) throw EStringListError(Format("List index out of bounds (%d)", index));
 }
@@ -203,4 +289,9 @@ void TStringList::Clear() {
   if (FItems.empty()) return;
   FItems.clear();
   Changed();
+}
+
+VCL_PUBLISHED(TComponent) {
+  Property("Name", &TComponent::Name, &TComponent::SetName, TypeInfo_TComponentName());
+  Property("Tag", &TComponent::Tag, &TComponent::SetTag);
 }

@@ -1,7 +1,9 @@
 // Persistent objects, components with owners, and string lists.
 #pragma once
 
+#include "Streams.h"
 #include "SysUtils.h"
+#include "TypInfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,12 +12,28 @@
 RTL_EXCEPTION(EComponentError, Exception)
 RTL_EXCEPTION(EStringListError, Exception)
 RTL_EXCEPTION(EListError, Exception)
+RTL_EXCEPTION(EFilerError, EStreamError)
+RTL_EXCEPTION(EClassNotFound, EFilerError)
+
+class TReader;
+
+// What an object offers a resource beyond its published properties: values stored under a name
+// ("Strings" of a string list, "Data" of an image), read by the object itself.
+class TFiler {
+public:
+  virtual ~TFiler() = default;
+  virtual void DefineProperty(const AnsiString& name, const std::function<void(TReader&)>& read) = 0;
+  // The value is binary data ({ hex }); `read` gets it as a stream positioned at its start.
+  virtual void DefineBinaryProperty(const AnsiString& name, const std::function<void(TStream&)>& read) = 0;
+};
 
 class TPersistent : public TObject {
   RTL_CLASS_INFO(TPersistent, TObject)
 public:
   // Copies Source into this object; raises EConvertError "Cannot assign a %s to a %s" when it can't.
   virtual void Assign(const TPersistent* source);
+  // Declares the stored values that are no published property; the default declares none.
+  virtual void DefineProperties(TFiler& filer);
 
 protected:
   // Asks the destination whether it can take this object; the default refuses.
@@ -55,6 +73,17 @@ public:
   int32_t Tag() const { return FTag; }
   void SetTag(int32_t t) { FTag = t; }
 
+  // Runs once the most derived constructor has finished (CreateComponent, the class registry and
+  // the application call it): the place for work that needs the whole object, such as loading a
+  // form's resource.
+  virtual void AfterConstruction() {}
+
+  // The component that contains this one as a resource writes it (a control's parent). The
+  // default has none and ignores the setting.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return false; }
+  virtual void SetParentComponent(TComponent* parent) { (void)parent; }
+
   TComponentState ComponentState() const { return FComponentState; }
   bool Loading() const { return FComponentState & csLoading; }
   bool IsDestroying() const { return FComponentState & csDestroying; }
@@ -78,6 +107,9 @@ protected:
   virtual void Notification(TComponent* component, TOperation operation);
 
 private:
+  // Points the owner's published field of this component's name at it, or clears it.
+  void SetReference(bool enable);
+  bool FInBaseDestructor = false;
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
@@ -87,6 +119,35 @@ private:
 };
 
 bool IsValidIdent(const AnsiString& s);
+
+// Constructs a component and runs its AfterConstruction; when that fails, the component is freed
+// and the exception goes on.
+template <class T> T* CreateComponent(TComponent* owner) {
+  T* c = new T(owner);
+  try {
+    c->AfterConstruction();
+  } catch (...) {
+    delete c;
+    throw;
+  }
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The class registry: component classes that resources may name.
+
+using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
+// Registering a second class under a taken name raises EFilerError "A class named %s already exists".
+void RegisterClass(const TClassInfo* cls, TComponentFactory factory);
+template <class T> void RegisterClass() {
+  RegisterClass(T::StaticClassInfo(), [](TComponent* owner) -> TComponent* { return new T(owner); });
+}
+template <class... T> void RegisterClasses() { (RegisterClass<T>(), ...); }
+void UnRegisterClass(const TClassInfo* cls);
+const TClassInfo* GetClass(const AnsiString& name);   // nullptr when not registered
+const TClassInfo* FindClass(const AnsiString& name);  // EClassNotFound "Class %s not found"
+// Constructs a registered class (then AfterConstruction); EClassNotFound when it is not registered.
+TComponent* CreateRegisteredComponent(const TClassInfo* cls, TComponent* owner);
 
 class TStrings : public TPersistent {
   RTL_CLASS_INFO(TStrings, TPersistent)
@@ -108,6 +169,8 @@ public:
   void SetText(const AnsiString& text);    // splits at CR LF, LF or CR
   AnsiString Values(const AnsiString& name) const;  // "name=value" lines; ignores ASCII case
   void Assign(const TPersistent* source) override;
+  // A resource stores the lines as "Strings = ( 'a' 'b' )".
+  void DefineProperties(TFiler& filer) override;
 
   // Called whenever the list changes.
   std::function<void(TStrings*)> OnChange;
