@@ -273,9 +273,8 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length
   if (!block || !subBlock || !buffer || !length) return FALSE_;
   if (std::strcmp(subBlock, "\\") != 0) return FALSE_;
   const auto* p = static_cast<const uint8_t*>(block);
-  // The length word comes first; nothing past it is read before it says the bytes are there.
+  // A copied block holds at least its header; nothing past it is read before its length allows.
   uint32_t blockLength = Le16(p);
-  if (blockLength < kRootValueOffset + sizeof(VS_FIXEDFILEINFO)) return FALSE_;
   uint32_t valueLength = Le16(p + 2);
   if (valueLength < sizeof(VS_FIXEDFILEINFO) || blockLength < kRootValueOffset + valueLength)
     return FALSE_;
