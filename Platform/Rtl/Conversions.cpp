@@ -1000,6 +1000,12 @@ bool DateFromLocale(locale_t loc, TFormatSettings& fs) {
   return true;
 }
 
+// Text of a strftime format as pattern text: blanks as they are, anything else quoted.
+std::string Literal(const std::string& text) {
+  if (text.find_first_not_of(' ') == std::string::npos) return text;
+  return "\"" + text + "\"";
+}
+
 // T_FMT as LongTimeFormat, ShortTimeFormat (without the seconds) and TimeSeparator.
 bool TimeFromLocale(locale_t loc, TFormatSettings& fs) {
   std::string longFmt, shortFmt;
@@ -1027,14 +1033,14 @@ bool TimeFromLocale(locale_t loc, TFormatSettings& fs) {
       default: return false;
     }
     std::string lead;
-    if (!pending.empty()) lead = pendingIsSep ? std::string(":") : "\"" + pending + "\"";
+    if (!pending.empty()) lead = pendingIsSep ? std::string(":") : Literal(pending);
     pending.clear();
     pendingIsSep = false;
     longFmt += lead + piece;
     if (f.Conv != 'S') shortFmt += lead + piece;
   }
   if (!hasHour || !hasMin || !sep) return false;
-  if (!pending.empty()) longFmt += "\"" + pending + "\"";
+  if (!pending.empty()) longFmt += Literal(pending);
   fs.TimeSeparator = Utf8ToAnsi(std::string(1, sep))[0];
   fs.LongTimeFormat = Utf8ToAnsi(longFmt);
   fs.ShortTimeFormat = Utf8ToAnsi(shortFmt);
@@ -1051,8 +1057,9 @@ void GetLocaleFormatSettings() {
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, numeric.c_str(), static_cast<locale_t>(nullptr))) {
       char dec, th;
       if (LocaleChar(loc, RADIXCHAR, dec)) fs.DecimalSeparator = dec;
+      // A locale without a grouping character gets the no-break space beside a decimal comma.
       if (LocaleChar(loc, THOUSEP, th) && th != fs.DecimalSeparator) fs.ThousandSeparator = th;
-      else if (fs.ThousandSeparator == fs.DecimalSeparator) fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '.' : ',';
+      else fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '\xA0' : ',';
       freelocale(loc);
     }
   }
