@@ -133,6 +133,11 @@ template <class T> T* CreateComponent(TComponent* owner) {
   return c;
 }
 
+// Names that a resource may give an integer property of the type (clBtnFace for a TColor).
+using TIdentToInt = std::function<bool(const AnsiString& ident, int64_t& value)>;
+void RegisterIntegerConsts(const TTypeInfo* type, TIdentToInt identToInt);
+bool IdentToIntOf(const TTypeInfo* type, const AnsiString& ident, int64_t& value);
+
 // ---------------------------------------------------------------------------------------------
 // The class registry: component classes that resources may name.
 
