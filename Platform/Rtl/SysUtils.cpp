@@ -183,9 +183,11 @@ AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
       out.push_back(decimalSep);
       out += digits.substr(1);
     }
-    out += "E" + std::to_string(exp);
+    out.push_back('E');
+    out += std::to_string(exp);
   }
-  return neg ? "-" + out : out;
+  if (neg) out.insert(out.begin(), '-');
+  return out;
 }
 
 namespace {
