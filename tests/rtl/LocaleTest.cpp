@@ -1,7 +1,9 @@
 #include "Conversions.h"
+#include "Variants.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -130,4 +132,17 @@ TEST_F(LocaleSettings, CategoriesAreReadApart) {
   EXPECT_EQ(FormatSettings.DateSeparator, '/');
   Read({{"LC_ALL", "C"}, {"LC_TIME", "bg_BG.UTF-8"}});
   ExpectDefaults();
+}
+
+// A toolkit may set the process locale (setlocale(LC_ALL, "")); our numbers keep FormatSettings.
+TEST_F(LocaleSettings, TheProcessLocaleDoesNotChangeNumbers) {
+  ASSERT_NE(setlocale(LC_ALL, "bg_BG.UTF-8"), nullptr);
+  FormatSettings = DefaultFormatSettings();
+  EXPECT_EQ(Format("%g|%.2f", 1.5, 2.25), "1.5|2.25");
+  EXPECT_EQ(FloatToStr(-0.125L), "-0.125");
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");
+  EXPECT_EQ(StrToFloat("1.5"), 1.5L);
+  EXPECT_THROW(StrToFloat("1,5"), EConvertError);
+  EXPECT_EQ(Variant("2.5").AsCurrency().Count, 25000);
+  setlocale(LC_ALL, "C");
 }
