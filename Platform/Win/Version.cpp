@@ -119,16 +119,12 @@ public:
     uint32_t dataRva = Le32(data);
     uint32_t dataSize = Le32(data + 4);
     // The resource as declared must lie in the file's data, not only the part that is read.
-    if (dataSize < kBlockHeader || !MapRva(dataRva, dataSize)) return std::nullopt;
-
-    auto offset = MapRva(dataRva, kBlockHeader);
-    if (!offset) return std::nullopt;
+    auto offset = MapRva(dataRva, dataSize);
+    if (dataSize < kBlockHeader || !offset) return std::nullopt;
     uint8_t head[kBlockHeader];
     if (!FFile.Read(*offset, kBlockHeader, head)) return std::nullopt;
     uint32_t length = Le16(head);
-    // The stored block must fit the resource that holds it and the file's data behind it.
     if (length < kBlockHeader || length > dataSize || length > kMaxBlock) return std::nullopt;
-    if (!MapRva(dataRva, length)) return std::nullopt;
     return Block{*offset, length};
   }
 
