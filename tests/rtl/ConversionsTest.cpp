@@ -481,3 +481,32 @@ TEST(Currency, FromExtendedAndText) {
   EXPECT_EQ(CurrToStr(Currency::FromCount(15000)), "1,5");
   FormatSettings = DefaultFormatSettings();
 }
+
+// Any text is either taken or refused with the conversion's own error; any pattern formats.
+TEST_F(Conversions, ArbitraryTextNeverBreaksAConversion) {
+  const std::string alphabet = "0123456789+-.,eE:/ AaMmPpDdYyHhNnSsZzTtCc#0'\";\xA0\t";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  const TDateTime when = At(2024, 3, 5, 14, 7, 9, 45);
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    for (int n = static_cast<int>(next() >> 16) % 14; n > 0; --n) s.push_back(alphabet[(next() >> 16) % alphabet.size()]);
+    int32_t i;
+    int64_t i64;
+    Extended e;
+    bool b;
+    TDateTime d;
+    Currency c;
+    TryStrToInt(s, i);
+    TryStrToInt64(s, i64);
+    TryStrToFloat(s, e);
+    TryStrToBool(s, b);
+    TryStrToDate(s, d);
+    TryStrToTime(s, d);
+    TryStrToDateTime(s, d);
+    ParseLocaleCurrency(s, c);
+    EXPECT_NO_THROW(FormatFloat(s, -1234.5678)) << s;
+    EXPECT_NO_THROW(FormatFloat(s, 0)) << s;
+    EXPECT_NO_THROW(FormatDateTime(s, when)) << s;
+  }
+}
