@@ -51,3 +51,5 @@ function(vu_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)

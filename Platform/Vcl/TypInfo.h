@@ -91,7 +91,8 @@ TTypeInfo MakeEnumTypeInfo(const char* name, const char* members);
     return &info;                                                                  \
   }
 
-// Declares an enumeration with consecutive values from 0 and its type info:
+// Declares an enumeration with consecutive values from 0 and its type info, at global namespace
+// scope (these macros specialise TTypeInfoOf):
 //   VCL_ENUM(TBorderStyle, bsNone, bsSingle, bsSizeable)
 #define VCL_ENUM(Name, ...)                                                        \
   enum Name : uint8_t { __VA_ARGS__ };                                             \
