@@ -111,6 +111,43 @@ bool IdentToColor(const AnsiString& ident, TColor& color) {
   return false;
 }
 
+namespace {
+
+struct TCharsetName {
+  TFontCharset Charset;
+  const char* Name;
+};
+
+constexpr TCharsetName CharsetNames[] = {
+    {0, "ANSI_CHARSET"},        {1, "DEFAULT_CHARSET"},     {2, "SYMBOL_CHARSET"},
+    {77, "MAC_CHARSET"},        {128, "SHIFTJIS_CHARSET"},  {129, "HANGEUL_CHARSET"},
+    {130, "JOHAB_CHARSET"},     {134, "GB2312_CHARSET"},    {136, "CHINESEBIG5_CHARSET"},
+    {161, "GREEK_CHARSET"},     {162, "TURKISH_CHARSET"},   {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},    {178, "ARABIC_CHARSET"},    {186, "BALTIC_CHARSET"},
+    {204, "RUSSIAN_CHARSET"},   {222, "THAI_CHARSET"},      {238, "EASTEUROPE_CHARSET"},
+    {255, "OEM_CHARSET"},
+};
+
+}  // namespace
+
+bool CharsetToIdent(TFontCharset charset, AnsiString& ident) {
+  for (const TCharsetName& c : CharsetNames)
+    if (c.Charset == charset) {
+      ident = c.Name;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCharset(const AnsiString& ident, TFontCharset& charset) {
+  for (const TCharsetName& c : CharsetNames)
+    if (SameText(ident, c.Name)) {
+      charset = c.Charset;
+      return true;
+    }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fonts.
 

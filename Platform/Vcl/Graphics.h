@@ -103,6 +103,9 @@ constexpr TFontCharset SYMBOL_CHARSET = 2;
 constexpr TFontCharset RUSSIAN_CHARSET = 204;
 constexpr TFontCharset EASTEUROPE_CHARSET = 238;
 constexpr TFontCharset OEM_CHARSET = 255;
+// Charset names ("RUSSIAN_CHARSET") and back, as resources write them; false when unknown.
+bool CharsetToIdent(TFontCharset charset, AnsiString& ident);
+bool IdentToCharset(const AnsiString& ident, TFontCharset& charset);
 
 // Published: Charset, Color, Height, Name, Pitch, Size (not stored: Height holds it), Style.
 class TFont : public TPersistent {

@@ -460,6 +460,12 @@ std::map<AnsiString, TIdentToInt>& IntegerConsts() {
          if (!IdentToColor(ident, c)) return false;
          value = c;
          return true;
+       }},
+      {UpperCase(TypeInfo_TFontCharset()->Name), [](const AnsiString& ident, int64_t& value) {
+         TFontCharset c;
+         if (!IdentToCharset(ident, c)) return false;
+         value = c;
+         return true;
        }}};
   return consts;
 }
