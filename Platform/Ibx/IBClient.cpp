@@ -119,3 +119,10 @@ bool EIBError::ConnectionLost() const {
     if (std::find(std::begin(lost), std::end(lost), c) != std::end(lost)) return true;
   return false;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The client library keeps some of its own allocations until the process ends; they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:libtommath.so\n";
+}
+#endif

@@ -128,6 +128,17 @@ void TIBQuery::SetParamCheck(bool v) {
 void TIBQuery::SQLChanged() {
   Close();
   Unprepare();
+  FParsePending = true;
+}
+
+TParams* TIBQuery::Params() const {
+  EnsureParsed();
+  return FParams.get();
+}
+
+void TIBQuery::EnsureParsed() const {
+  if (!FParsePending) return;
+  FParsePending = false;
   AnsiString text = FSQL->Text();
   auto fresh = std::make_unique<TParams>();
   if (FParamCheck) {
@@ -156,6 +167,7 @@ void TIBQuery::CheckReady() const {
 
 void TIBQuery::Prepare() {
   if (FStatement) return;
+  EnsureParsed();
   CheckReady();
   if (Trim(FParsed.Text).empty()) throw EIBClientError(Format("%s: the SQL text is empty", Name()));
   TIBTransaction* t = EffectiveTransaction();

@@ -33,8 +33,8 @@ public:
   TStrings* SQL() const { return FSQL.get(); }
   bool ParamCheck() const { return FParamCheck; }
   void SetParamCheck(bool v);
-  TParams* Params() const { return FParams.get(); }
-  TParam* ParamByName(const AnsiString& name) const { return FParams->ParamByName(name); }
+  TParams* Params() const;
+  TParam* ParamByName(const AnsiString& name) const { return Params()->ParamByName(name); }
 
   // Prepares on the server (needs a connected database and an active transaction).
   void Prepare();
@@ -70,6 +70,8 @@ private:
   friend class TIBDatabase;
   friend class TIBTransaction;
   void SQLChanged();
+  // The text is parsed once it is complete: a list's rebuild changes it line by line.
+  void EnsureParsed() const;
   TIBTransaction* EffectiveTransaction() const;
   void CheckReady() const;
   std::vector<uint8_t> BuildInput(Firebird::IMessageMetadata** meta);
@@ -84,8 +86,9 @@ private:
   bool FAutoCalcFields = true;
   std::unique_ptr<TStringList> FSQL;
   bool FParamCheck = true;
-  std::unique_ptr<TParams> FParams;
-  TParsedSQL FParsed;
+  mutable std::unique_ptr<TParams> FParams;
+  mutable TParsedSQL FParsed;
+  mutable bool FParsePending = false;
 
   Firebird::IStatement* FStatement = nullptr;
   Firebird::IMessageMetadata* FInMeta = nullptr;
