@@ -19,6 +19,9 @@ targets=()
 for n in "${names[@]}"; do targets+=("bench_$n"); done
 cmake --build "$dir" --target "${targets[@]}" -j4
 
+# The database benchmark writes to the local Firebird test server.
+if [[ " ${names[*]} " == *" ibx "* ]]; then bash "$root/tools/firebird-test-server.sh" start; fi
+
 status=0
 for n in "${names[@]}"; do
   echo "=== bench: $n ==="

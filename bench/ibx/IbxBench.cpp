@@ -1,0 +1,207 @@
+// One blob of 256 MiB written through TIBQuery (read from a file stream, as the upload does) and by
+// a reference writer that calls the client library directly, each in a fresh child process; the
+// best of three rounds each. Bounds: TIBQuery at least 0.9 of the reference's speed, and its peak
+// memory at most the blob's size plus 64 MiB. Exit code 1 when a bound is missed.
+#include "FirebirdTestServer.h"
+#include "IBDatabase.h"
+#include "IBQuery.h"
+
+#include <firebird/Interface.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlob = std::size_t(256) << 20;
+constexpr double kMinRatio = 0.9;
+constexpr std::size_t kSlack = std::size_t(64) << 20;
+constexpr int kRounds = 3;
+
+const char* kInsert = "INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), :FILE_NAME, :FILE_DATA, :VER_MAJOR, "
+                      ":VER_MINOR, :VER_RELEASE, :VER_BUILD)";
+
+using Clock = std::chrono::steady_clock;
+
+// Peak resident memory of this process, in bytes.
+std::size_t PeakMemory() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+std::vector<std::string> ConnectionParams(const fbtest::ServerConfig& c) {
+  return {"user_name=" + c.User, "password=" + c.Password, "lc_ctype=WIN1251"};
+}
+
+// The upload's way: a file stream into the blob parameter, execute, retaining commit.
+double WriteThroughQuery(const std::string& dbName, const std::string& file) {
+  fbtest::ServerConfig cfg = fbtest::ServerConfig::Load();
+  TComponent owner(nullptr);
+  auto* tr = new TIBTransaction(&owner);
+  auto* db = new TIBDatabase(&owner);
+  for (auto& p : ConnectionParams(cfg)) db->Params()->Add(AnsiString(p));
+  db->SetLoginPrompt(false);
+  db->SetDefaultTransaction(tr);
+  db->SetTraceFlags({tfStmt});
+  db->SetDatabaseName(AnsiString(dbName));
+  for (const char* p : {"read_committed", "rec_version", "wait"}) tr->Params()->Add(p);
+  db->Open();
+  tr->StartTransaction();
+  auto* q = new TIBQuery(&owner);
+  q->SetDatabase(db);
+  q->SetTransaction(tr);
+  q->SQL()->SetText(kInsert);
+  q->Prepare();
+
+  auto t0 = Clock::now();
+  {
+    TFileStream stream(AnsiString(file), fmOpenRead | fmShareDenyNone);
+    q->ParamByName("FILE_NAME")->SetAsString("bench.bin");
+    q->ParamByName("FILE_DATA")->LoadFromStream(&stream, ftBlob);
+    for (const char* v : {"VER_MAJOR", "VER_MINOR", "VER_RELEASE", "VER_BUILD"}) q->ParamByName(v)->SetAsInteger(0);
+    q->ExecSQL();
+    tr->CommitRetaining();
+  }
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  tr->Commit();
+  db->Close();
+  return s;
+}
+
+// The reference: the file read into memory, then the client API's own blob and statement calls.
+double WriteDirectly(const std::string& dbName, const std::string& file) {
+  using namespace Firebird;
+  fbtest::ServerConfig cfg = fbtest::ServerConfig::Load();
+  IMaster* master = fb_get_master_interface();
+  ThrowStatusWrapper st(master->getStatus());
+  IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&st, isc_dpb_user_name, cfg.User.c_str());
+  dpb->insertString(&st, isc_dpb_password, cfg.Password.c_str());
+  dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1251");
+  IAttachment* att = master->getDispatcher()->attachDatabase(&st, dbName.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+  dpb->dispose();
+  const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+  ITransaction* tra = att->startTransaction(&st, sizeof tpb, tpb);
+  IStatement* stmt = att->prepare(&st, tra, 0, "INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), ?, ?, ?, ?, ?, ?)",
+                                  3, IStatement::PREPARE_PREFETCH_METADATA);
+  IMessageMetadata* meta = stmt->getInputMetadata(&st);
+
+  auto t0 = Clock::now();
+  {
+    std::vector<char> data(kBlob);
+    std::ifstream in(file, std::ios::binary);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    std::vector<uint64_t> buf((meta->getMessageLength(&st) + 7) / 8);
+    auto* msg = reinterpret_cast<uint8_t*>(buf.data());
+    ISC_QUAD id;
+    IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    for (std::size_t done = 0; done < data.size(); done += 65535)
+      blob->putSegment(&st, static_cast<unsigned>(std::min<std::size_t>(65535, data.size() - done)), data.data() + done);
+    blob->close(&st);
+    const char name[] = "bench.bin";
+    for (unsigned i = 0; i < 6; ++i) *reinterpret_cast<int16_t*>(msg + meta->getNullOffset(&st, i)) = 0;
+    auto* vary = msg + meta->getOffset(&st, 0);
+    uint16_t len = sizeof name - 1;
+    std::memcpy(vary, &len, 2);
+    std::memcpy(vary + 2, name, len);
+    std::memcpy(msg + meta->getOffset(&st, 1), &id, sizeof id);
+    for (unsigned i = 2; i < 6; ++i) std::memset(msg + meta->getOffset(&st, i), 0, 4);
+    stmt->execute(&st, tra, meta, msg, nullptr, nullptr);
+    tra->commitRetaining(&st);
+  }
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  meta->release();
+  stmt->free(&st);
+  tra->commit(&st);
+  att->detach(&st);
+  st.dispose();
+  return s;
+}
+
+struct Result {
+  double Seconds = 0;
+  std::size_t Peak = 0;
+};
+
+// Runs one path in a fresh child process of this program.
+Result RunChild(const char* self, const char* mode, const std::string& dbName, const std::string& file) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    execl(self, self, mode, dbName.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %zu", &r.Seconds, &r.Peak) != 2)
+    throw std::runtime_error(std::string("the ") + mode + " run failed");
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 4) {  // a child: one path, then its time and peak memory
+      std::string mode = argv[1];
+      double s = mode == "--query" ? WriteThroughQuery(argv[2], argv[3]) : WriteDirectly(argv[2], argv[3]);
+      std::printf("%.6f %zu\n", s, PeakMemory());
+      return 0;
+    }
+
+    fbtest::TestDatabase db;
+    char tmpl[] = "/tmp/vu-bench-blob-XXXXXX";
+    int fd = mkstemp(tmpl);
+    std::string file = tmpl;
+    {
+      std::string chunk = fbtest::PatternBytes(std::size_t(1) << 20);
+      for (std::size_t done = 0; done < kBlob; done += chunk.size())
+        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) throw std::runtime_error("write");
+      close(fd);
+    }
+    Result query, direct;
+    query.Seconds = direct.Seconds = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+      Result d = RunChild(argv[0], "--direct", db.DatabaseName(), file);
+      Result q = RunChild(argv[0], "--query", db.DatabaseName(), file);
+      direct.Seconds = std::min(direct.Seconds, d.Seconds);
+      query.Seconds = std::min(query.Seconds, q.Seconds);
+      query.Peak = std::max(query.Peak, q.Peak);
+      direct.Peak = std::max(direct.Peak, d.Peak);
+      db.Execute("DELETE FROM APP_UPDATE");
+    }
+    std::remove(file.c_str());
+
+    double ratio = direct.Seconds / query.Seconds;
+    double mib = double(kBlob) / (1 << 20);
+    std::printf("blob of %.0f MiB: TIBQuery %.3f s (%.0f MiB/s), direct client API %.3f s (%.0f MiB/s)\n", mib,
+                query.Seconds, mib / query.Seconds, direct.Seconds, mib / direct.Seconds);
+    std::printf("speed of TIBQuery against the reference: %.3f (at least %.2f)\n", ratio, kMinRatio);
+    std::printf("peak memory of the TIBQuery path: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n",
+                double(query.Peak) / (1 << 20), double(kBlob + kSlack) / (1 << 20), double(direct.Peak) / (1 << 20));
+    bool ok = ratio >= kMinRatio && query.Peak <= kBlob + kSlack;
+    if (!ok) std::printf("FAILED: a bound is missed\n");
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_ibx: %s\n", e.what());
+    return 1;
+  }
+}
