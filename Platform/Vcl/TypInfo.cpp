@@ -208,7 +208,7 @@ const TTypeInfo* DynArrayTypeInfo(const TTypeInfo* element) {
     slot = std::make_unique<TTypeInfo>();
     slot->Kind = tkDynArray;
     slot->Name = "array of " + element->Name;
-    slot->Names = {element->Name};
+    slot->ElementType = element;
   }
   return slot.get();
 }
@@ -380,11 +380,6 @@ const TMethodInfo* MethodAddress(const TObject* instance, const AnsiString& name
   return instance ? MethodAddress(instance->ClassInfo(), name) : nullptr;
 }
 
-AnsiString MethodName(const TObject* instance, const TMethodInfo* method) {
-  (void)instance;
-  return method ? method->Name : AnsiString();
-}
-
 const TFieldInfo* FieldAddress(const TClassInfo* cls, const AnsiString& name) {
   for (const TClassInfo* c = cls; c; c = c->Parent)
     if (const TPublished* p = Published(c))
@@ -494,14 +489,7 @@ void SetPropValue(TObject* instance, const TPropInfo* prop, const Variant& value
     case tkVariant: Write(instance, prop, value); return;
     case tkDynArray: {
       if (!(v.VarType() & varArray)) throw EVariantTypeCastError("Invalid variant type conversion");
-      const TTypeInfo* element = nullptr;
-      if (!t->Names.empty()) {
-        // the element's info is found again by name among the built-in ordinal and text types
-        for (const TTypeInfo* cand :
-             {TTypeInfoOf<int32_t>::Get(), TTypeInfoOf<double>::Get(), TTypeInfoOf<AnsiString>::Get(),
-              TTypeInfoOf<Variant>::Get(), TTypeInfoOf<int64_t>::Get(), TTypeInfoOf<bool>::Get()})
-          if (cand->Name == t->Names[0]) element = cand;
-      }
+      const TTypeInfo* element = t->ElementType;
       std::vector<Variant> items;
       for (const Variant& e : v.Items())
         items.push_back(element ? typinfo_detail::ItemToVariant(typinfo_detail::VariantToItem(e, element)) : e);

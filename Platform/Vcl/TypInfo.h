@@ -73,6 +73,7 @@ struct TTypeInfo {
   int64_t MaxValue = 0;
   std::vector<AnsiString> Names;          // tkEnumeration: value names; tkSet: member names by bit
   const TClassInfo* ClassType = nullptr;  // tkClass
+  const TTypeInfo* ElementType = nullptr;  // tkDynArray: the items' type
   std::type_index MethodType = typeid(void);  // tkMethod: the std::function type of the event
 };
 
@@ -267,7 +268,6 @@ public:
 struct TMethodInfo {
   AnsiString Name;
   std::type_index Type = typeid(void);
-  AnsiString Signature;  // readable form for error messages
   std::function<std::any(TObject* instance)> Bind;
 };
 
@@ -294,7 +294,6 @@ const TPropInfo* FindPropInfo(const TObject* instance, const AnsiString& name); 
 
 const TMethodInfo* MethodAddress(const TClassInfo* cls, const AnsiString& name);
 const TMethodInfo* MethodAddress(const TObject* instance, const AnsiString& name);
-AnsiString MethodName(const TObject* instance, const TMethodInfo* method);
 const TFieldInfo* FieldAddress(const TClassInfo* cls, const AnsiString& name);
 std::vector<const TFieldInfo*> GetFieldList(const TClassInfo* cls);
 
@@ -479,7 +478,6 @@ public:
     TMethodInfo info;
     info.Name = name;
     info.Type = typeid(Fn);
-    info.Signature = typeid(M).name();
     info.Bind = [method](TObject* instance) -> std::any {
       Owner* self = typinfo_detail::Cast<C>(instance);
       return Fn([self, method](auto&&... args) { return (self->*method)(std::forward<decltype(args)>(args)...); });
