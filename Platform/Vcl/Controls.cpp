@@ -340,6 +340,8 @@ VCL_MESSAGE(WM_CHAR, WMChar)
 VCL_MESSAGE(WM_GETDLGCODE, WMGetDlgCode)
 VCL_MESSAGE(CM_DIALOGKEY, CMDialogKey)
 VCL_MESSAGE(CM_DIALOGCHAR, CMDialogChar)
+VCL_MESSAGE(CM_FONTCHANGED, CMFontChanged)
+VCL_MESSAGE(CM_COLORCHANGED, CMColorChanged)
 VCL_END_MESSAGE_MAP(TWinControl)
 
 VCL_PUBLISHED(TWinControl) {}
@@ -629,6 +631,10 @@ void TWinControl::CMDialogKey(TMessage& m) {
 }
 
 void TWinControl::CMDialogChar(TMessage& m) { CMDialogKey(m); }
+
+void TWinControl::CMFontChanged(TMessage&) { NotifyControls(CM_PARENTFONTCHANGED); }
+
+void TWinControl::CMColorChanged(TMessage&) { NotifyControls(CM_PARENTCOLORCHANGED); }
 
 // The window system's own handling of what no handler took: Alt+F4 closes the top-level window.
 void TWinControl::DefaultHandler(TMessage& m) {

@@ -382,6 +382,8 @@ protected:
   // Offers a dialog key or character to each child until one takes it.
   void CMDialogKey(TMessage& m);
   void CMDialogChar(TMessage& m);
+  void CMFontChanged(TMessage& m);
+  void CMColorChanged(TMessage& m);
   // Tells every child that a setting it may take from its parent changed.
   void NotifyControls(UINT msg);
 
