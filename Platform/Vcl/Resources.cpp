@@ -167,7 +167,17 @@ private:
     ++FPos;
   }
 
+  // Nesting deep enough to exhaust the stack is no resource anyone writes.
+  struct TDepth {
+    explicit TDepth(TParser& p) : P(p) {
+      if (++P.FDepth > 200) P.Error("objects or lists nested too deeply");
+    }
+    ~TDepth() { --P.FDepth; }
+    TParser& P;
+  };
+
   TObjectText ParseObject() {
+    TDepth depth(*this);
     TObjectText obj;
     obj.Line = FLine;
     AnsiString word = Ident(false, "object");
@@ -206,6 +216,7 @@ private:
   }
 
   TObjectTextValue ParseValue() {
+    TDepth depth(*this);
     SkipBlanks();
     TObjectTextValue v;
     v.Line = FLine;
@@ -439,6 +450,7 @@ private:
   std::string_view FText;
   std::size_t FPos = 0;
   int FLine = 1;
+  int FDepth = 0;
 };
 
 }  // namespace

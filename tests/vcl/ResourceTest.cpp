@@ -382,6 +382,14 @@ TEST_F(ResourceLoading, BadTextFailsWithAnErrorThatNamesIt) {
   }
 }
 
+TEST_F(ResourceLoading, DeepNestingIsRefusedBeforeTheStackRunsOut) {
+  std::string lists = "object F: TTestForm\n  Caption = " + std::string(100000, '(') + "\nend\n";
+  EXPECT_THROW(ParseObjectText(lists), EReadError);
+  std::string objects = "object F: TTestForm\n";
+  for (int i = 0; i < 100000; ++i) objects += "object a: TX\n";
+  EXPECT_THROW(ParseObjectText(objects), EReadError);
+}
+
 TEST_F(ResourceLoading, ParsesEveryKindOfValue) {
   TObjectText t = ParseObjectText(
       "\xEF\xBB\xBFobject A: TX\n"
