@@ -1,0 +1,75 @@
+// The native widget of each kind of control: it shows the model's state and reports the user's
+// input back through ViewInput. The model decides; a view never changes the model on its own.
+#pragma once
+
+#include "Controls.h"
+#include "WidgetSet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class TQtWidgetSet;
+
+class TQtView {
+public:
+  TQtView(TQtWidgetSet& widgetSet, TControl* control) : FWidgetSet(widgetSet), FControl(control) {}
+  virtual ~TQtView();
+  TQtView(const TQtView&) = delete;
+  TQtView& operator=(const TQtView&) = delete;
+
+  TControl* Control() const { return FControl; }
+  QWidget* Widget() const { return FWidget; }
+
+  // Reads `what` again from the control.
+  virtual void Update(TViewProperty what);
+  // Reads everything.
+  void UpdateAll();
+  // How much the control's designed size must grow for its text to fit; 1 when it fits.
+  virtual double FitScale() const { return 1.0; }
+  // Puts the widget at the control's designed bounds times `scale`.
+  virtual void Place(double scale);
+  // Qt's keyboard focus moved here because the model focused the control.
+  virtual void FocusApplied() {}
+  // Whether a press of the mouse asks the model for the focus (and waits for its answer).
+  virtual bool FocusOnPress() const { return false; }
+
+protected:
+  // Takes the widget that shows the control; the view owns it from now on.
+  void Attach(QWidget* widget);
+  // For views that take the focus on a press: asks the model, true when it gave the focus.
+  bool RequestFocusByClick();
+
+  TQtWidgetSet& FWidgetSet;
+  TControl* FControl;
+  QPointer<QWidget> FWidget;
+};
+
+// The view of a form: a top-level window whose children are laid out at the form's scale.
+class TQtFormView : public TQtView {
+public:
+  TQtFormView(TQtWidgetSet& widgetSet, TCustomForm* form);
+
+  TCustomForm* Form() const;
+  void Update(TViewProperty what) override;
+  void Place(double scale) override;
+  // The factor of the whole layout: the screen's against 96 dots per inch, times what the texts
+  // of the form need to fit.
+  double Scale();
+  // Something in the form changed its size or text: lay it out again (now when it is shown,
+  // else before it is shown).
+  void Invalidate();
+  void Relayout();
+
+private:
+  void ApplyStyle();
+  void ApplyIcon();
+  void ApplyVisible();
+  bool FDirty = true;
+  bool FPlaced = false;
+  double FScale = 1.0;
+};
+
+// A view for `control`, whose widget is a child of `parent` (none for a form).
+std::unique_ptr<TQtView> CreateQtView(TQtWidgetSet& widgetSet, TControl* control, QWidget* parent);
