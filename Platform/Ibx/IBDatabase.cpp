@@ -381,3 +381,28 @@ void TIBTransaction::AddQuery(TIBQuery* q) {
 }
 
 void TIBTransaction::RemoveQuery(TIBQuery* q) { Forget(FQueries, q); }
+
+// ---------------------------------------------------------------------------------------------
+// What resources may set, in the order a data module's resource stores it.
+
+VCL_PUBLISHED(TIBDatabase) {
+  Property("DatabaseName", &TIBDatabase::DatabaseName, &TIBDatabase::SetDatabaseName);
+  Property("Params", &TIBDatabase::Params, &TIBDatabase::SetParams);
+  Property("LoginPrompt", &TIBDatabase::LoginPrompt, &TIBDatabase::SetLoginPrompt);
+  Property("DefaultTransaction", &TIBDatabase::DefaultTransaction, &TIBDatabase::SetDefaultTransaction);
+  Property("IdleTimer", &TIBDatabase::IdleTimer, &TIBDatabase::SetIdleTimer);
+  Property("SQLDialect", &TIBDatabase::SQLDialect, &TIBDatabase::SetSQLDialect);
+  Property("TraceFlags", &TIBDatabase::TraceFlags, &TIBDatabase::SetTraceFlags);
+  Property("AllowStreamedConnected", &TIBDatabase::AllowStreamedConnected, &TIBDatabase::SetAllowStreamedConnected);
+  Property("Connected", &TIBDatabase::Connected, &TIBDatabase::SetConnected);
+}
+
+VCL_PUBLISHED(TIBTransaction) {
+  Property("Active", &TIBTransaction::Active, &TIBTransaction::SetActive);
+  Property("DefaultDatabase", &TIBTransaction::DefaultDatabase, &TIBTransaction::SetDefaultDatabase);
+  Property("Params", &TIBTransaction::Params, &TIBTransaction::SetParams);
+  Property("AutoStopAction", &TIBTransaction::AutoStopAction, &TIBTransaction::SetAutoStopAction);
+  Property("DefaultAction", &TIBTransaction::DefaultAction, &TIBTransaction::SetDefaultAction);
+}
+
+[[maybe_unused]] static const bool IBDatabaseRegistered = (RegisterClasses<TIBDatabase, TIBTransaction>(), true);

@@ -3,6 +3,7 @@
 
 #include "Classes.h"
 #include "IBErrors.h"
+#include "TypInfo.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -21,32 +22,16 @@ class TIBQuery;
 // and fetched-from statement; tfQPrepare, tfQExecute and tfQFetch each one of these; the others
 // trace nothing yet.
 enum TTraceFlag { tfQPrepare, tfQExecute, tfQFetch, tfError, tfStmt, tfConnect, tfTransact, tfBlob, tfService, tfMisc };
-
-class TTraceFlags {
-public:
-  TTraceFlags() = default;
-  TTraceFlags(std::initializer_list<TTraceFlag> flags) {
-    for (TTraceFlag f : flags) Include(f);
-  }
-  static TTraceFlags FromBits(uint32_t bits) {
-    TTraceFlags t;
-    t.FBits = bits & 0x3FF;
-    return t;
-  }
-  bool Contains(TTraceFlag f) const { return FBits & (1u << f); }
-  void Include(TTraceFlag f) { FBits |= 1u << f; }
-  void Exclude(TTraceFlag f) { FBits &= ~(1u << f); }
-  uint32_t Bits() const { return FBits; }
-  bool operator==(const TTraceFlags&) const = default;
-
-private:
-  uint32_t FBits = 0;
-};
+VCL_ENUM_INFO(TTraceFlag, tfQPrepare, tfQExecute, tfQFetch, tfError, tfStmt, tfConnect, tfTransact, tfBlob, tfService,
+              tfMisc)
+VCL_SET(TTraceFlags, TTraceFlag)
 
 // How the platform ends a transaction that must end: TDM's "not set" is taCommit.
 enum TTransactionAction { taRollback, taCommit, taRollbackRetaining, taCommitRetaining };
+VCL_ENUM_INFO(TTransactionAction, taRollback, taCommit, taRollbackRetaining, taCommitRetaining)
 // What a transaction does when its last open query closes.
 enum TAutoStopAction { saNone, saRollback, saCommit, saRollbackRetaining, saCommitRetaining };
+VCL_ENUM_INFO(TAutoStopAction, saNone, saRollback, saCommit, saRollbackRetaining, saCommitRetaining)
 
 // One connection to a database. Creating it loads the client library (EIBClientError when it is
 // missing). Params are "name=value" lines: user_name, password, lc_ctype, sql_role_name,
@@ -63,7 +48,7 @@ public:
   // "host:path"; EIBClientError while connected.
   void SetDatabaseName(const AnsiString& name);
   TStrings* Params() const { return FParams.get(); }
-  void SetParams(const TStrings* value) { FParams->Assign(value); }
+  void SetParams(TStrings* value) { FParams->Assign(value); }
   // There is no login dialog: opening with LoginPrompt on raises EIBClientError.
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool v) { FLoginPrompt = v; }
@@ -144,7 +129,7 @@ public:
   TIBDatabase* DefaultDatabase() const { return FDefaultDatabase; }
   void SetDefaultDatabase(TIBDatabase* db);
   TStrings* Params() const { return FParams.get(); }
-  void SetParams(const TStrings* value) { FParams->Assign(value); }
+  void SetParams(TStrings* value) { FParams->Assign(value); }
   TAutoStopAction AutoStopAction() const { return FAutoStopAction; }
   void SetAutoStopAction(TAutoStopAction a) { FAutoStopAction = a; }
   TTransactionAction DefaultAction() const { return FDefaultAction; }

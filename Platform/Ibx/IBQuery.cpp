@@ -572,3 +572,15 @@ void TIBQuery::Trace(const char* what, bool withParams) const {
     // Tracing never disturbs the statement it describes.
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+
+VCL_PUBLISHED(TIBQuery) {
+  Property("Database", &TIBQuery::Database, &TIBQuery::SetDatabase);
+  Property("Transaction", &TIBQuery::Transaction, &TIBQuery::SetTransaction);
+  Property("AutoCalcFields", &TIBQuery::AutoCalcFields, &TIBQuery::SetAutoCalcFields);
+  Property("ParamCheck", &TIBQuery::ParamCheck, &TIBQuery::SetParamCheck);
+  Property("SQL", &TIBQuery::SQL, &TIBQuery::SetSQL);
+}
+
+[[maybe_unused]] static const bool IBQueryRegistered = (RegisterClasses<TIBQuery>(), true);

@@ -31,6 +31,7 @@ public:
   // The statement text. Changing it closes and unprepares the query and, with ParamCheck on,
   // rebuilds Params from the markers (values of same-named parameters are kept).
   TStrings* SQL() const { return FSQL.get(); }
+  void SetSQL(TStrings* value) { FSQL->Assign(value); }
   bool ParamCheck() const { return FParamCheck; }
   void SetParamCheck(bool v);
   TParams* Params() const;
