@@ -153,10 +153,13 @@ void TIBDatabase::Open() {
     throw EIBClientError(Format("%s: there is no login dialog; set LoginPrompt to False and give "
                                 "user_name and password in Params", Name()));
   std::vector<uint8_t> dpb = BuildDPB();
+  // The block holds the password: it is wiped on every way out.
+  struct Wipe {
+    std::vector<uint8_t>& B;
+    ~Wipe() { std::fill(B.begin(), B.end(), uint8_t(0)); }
+  } wipe{dpb};
   Status st;
   FAttachment = Client().Provider->attachDatabase(&st, FDatabaseName.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-  // The parameter block held the password: it goes before anything else.
-  std::fill(dpb.begin(), dpb.end(), 0);
 }
 
 void TIBDatabase::CheckConnected() const {
