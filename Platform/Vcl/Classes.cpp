@@ -111,6 +111,7 @@ void TComponent::RemoveComponent(TComponent* c) {
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
+    c->BeforeDestruction();
     RemoveComponent(c);
     delete c;
   }

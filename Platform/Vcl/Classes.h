@@ -77,6 +77,9 @@ public:
   // the application call it): the place for work that needs the whole object, such as loading a
   // form's resource.
   virtual void AfterConstruction() {}
+  // Runs just before an owner or Free deletes the component, while the whole object still exists
+  // (a form's or data module's OnDestroy); a destructor can no longer reach a derived class.
+  virtual void BeforeDestruction() {}
 
   // The component that contains this one as a resource writes it (a control's parent). The
   // default has none and ignores the setting.

@@ -625,9 +625,8 @@ void TApplication::Shutdown() {
   Destroying();
   while (ComponentCount() > 0) {
     TComponent* c = Components(ComponentCount() - 1);
-    if (auto* form = dynamic_cast<TCustomForm*>(c)) form->Free();
-    else if (auto* dm = dynamic_cast<TDataModule*>(c)) dm->Free();
-    else delete c;
+    c->BeforeDestruction();
+    delete c;
   }
   FMainForm = nullptr;
 }

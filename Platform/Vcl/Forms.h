@@ -34,8 +34,8 @@ public:
   template <class T> static T* Create(TComponent* owner) { return CreateComponent<T>(owner); }
   // Loads the resource of a class derived from TForm (EResNotFound when it has none); then OnCreate.
   void AfterConstruction() override;
-  // Runs OnDestroy; whoever frees a form calls it first (Free, Release and the application do).
-  virtual void BeforeDestruction();
+  // Runs OnDestroy once; Free, Release and the owner's destruction call it before deleting.
+  void BeforeDestruction() override;
   void Free();
 
   // --- Focus
@@ -165,7 +165,7 @@ public:
   void AfterConstruction() override;
   // Runs OnDestroy before any component of the module goes. A module whose construction failed
   // is deleted without it.
-  virtual void BeforeDestruction();
+  void BeforeDestruction() override;
   void Free();
 
   bool OldCreateOrder() const { return FOldCreateOrder; }
