@@ -2,10 +2,12 @@
 
 #include <firebird/Interface.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -203,9 +205,37 @@ std::string ServerConfig::Prefix() const { return Port == "3050" ? Host + ":" : 
 
 // ---------------------------------------------------------------------------------------------
 
-TestDatabase::TestDatabase(bool withSchema) : FConfig(ServerConfig::Load()) {
+namespace {
+std::string UniqueName(const char* suffix) {
   static std::atomic<unsigned> counter{0};
-  FPath = FConfig.DataDir + "/vu_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + RandomHex(8) + ".fdb";
+  return "vu_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + RandomHex(8) + suffix;
+}
+}  // namespace
+
+TestDatabase::TestDatabase(bool withSchema) : FConfig(ServerConfig::Load()) {
+  FPath = FConfig.DataDir + "/" + UniqueName(".fdb");
+  Create(withSchema);
+}
+
+TestDatabase::TestDatabase(const std::string& fileName, bool withSchema) : FConfig(ServerConfig::Load()) {
+  FFolder = FConfig.DataDir + "/" + UniqueName("");
+  // The server creates the file, so its group must be able to write the folder.
+  if (::mkdir(FFolder.c_str(), 02770) != 0)
+    throw std::runtime_error("cannot make the test folder " + FFolder + ": " + std::strerror(errno));
+  struct stat parent {};
+  if (::stat(FConfig.DataDir.c_str(), &parent) == 0 && ::chown(FFolder.c_str(), parent.st_uid, parent.st_gid) != 0)
+    (void)::chown(FFolder.c_str(), static_cast<uid_t>(-1), parent.st_gid);
+  ::chmod(FFolder.c_str(), 02770);
+  FPath = FFolder + "/" + fileName;
+  try {
+    Create(withSchema);
+  } catch (...) {
+    ::rmdir(FFolder.c_str());
+    throw;
+  }
+}
+
+void TestDatabase::Create(bool withSchema) {
   std::vector<uint8_t> dpb = Dpb(FConfig, FConfig.User, FConfig.Password, true);
   std::string name = DatabaseName();
   IAttachment* att = WithStatus(
@@ -231,6 +261,7 @@ TestDatabase::~TestDatabase() {
   } catch (const std::exception& e) {
     std::cerr << "warning: " << e.what() << "\n";
   }
+  if (!FFolder.empty()) ::rmdir(FFolder.c_str());
 }
 
 std::string TestDatabase::DatabaseName() const { return FConfig.Prefix() + FPath; }

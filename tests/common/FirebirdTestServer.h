@@ -58,12 +58,16 @@ public:
   // FILE_NAME VARCHAR(255) CHARACTER SET WIN1251, FILE_DATA BLOB SUB_TYPE 0, VER_MAJOR,
   // VER_MINOR, VER_RELEASE, VER_BUILD INTEGER, in this order) and the generator APP_UPDATE_ID.
   explicit TestDatabase(bool withSchema = true);
+  // The same, as the file `fileName` (e.g. "Velmora2.GDB") in a new folder of its own under the
+  // server's data folder; the folder goes with the database.
+  TestDatabase(const std::string& fileName, bool withSchema);
   ~TestDatabase();  // drops the database; a failure is printed, not raised
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   const ServerConfig& Config() const { return FConfig; }
   const std::string& Path() const { return FPath; }  // the file, in the server's terms
+  const std::string& Folder() const { return FFolder; }  // its own folder, when it has one
   std::string DatabaseName() const;                  // Prefix() + Path(), for TIBDatabase
   // SYSDBA's connection parameters, one "name=value" a line: user_name, password, lc_ctype=WIN1251.
   std::vector<std::string> ConnectionParams() const;
@@ -83,8 +87,10 @@ public:
                        int release = 0, int build = 0) const;
 
 private:
+  void Create(bool withSchema);
   ServerConfig FConfig;
   std::string FPath;
+  std::string FFolder;
 };
 
 // A server user for one test, created with a random password and no rights, dropped at its end.
