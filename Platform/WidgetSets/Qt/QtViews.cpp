@@ -199,6 +199,8 @@ private:
     if (l->ShowAccelChar()) flags |= Qt::TextShowMnemonic;
     w->Flags = flags;
     w->Text = QtText::ToQt(l->Caption());
+    // A drawn text is read out by its accessible name.
+    w->setAccessibleName(ShownText(l->Caption(), l->ShowAccelChar()));
     ApplyColor();
     w->update();
   }

@@ -227,10 +227,11 @@ void TQtWidgetSet::KeyPressed(const QKeyEvent& event) {
   const TShiftState shift = QtKeys::ShiftState(event.modifiers());
   const std::vector<char> chars = QtKeys::Chars(event);
   // The characters go to the control that the key went down in, as the window system posts
-  // them there; when the key's handling freed that control, they are dropped.
+  // them there; a key that the dialog handling took types none, and when the key's handling
+  // freed that control, they are dropped.
   TWinControl* target = FocusedWindow();
   const bool hadView = target && View(target);
-  if (key) ViewInput::KeyDown(nullptr, key, shift);
+  if (key && ViewInput::KeyDown(nullptr, key, shift)) return;
   if (chars.empty()) return;
   if (target && hadView && !View(target)) return;
   for (char ch : chars) ViewInput::Char(target, ch, shift);
