@@ -140,7 +140,7 @@ TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  connect(FList, &QListWidget::currentRowChanged, this, [this](int row) { FOk->setEnabled(row >= 0); });
+  connect(FList, &QListWidget::itemSelectionChanged, this, [this] { FOk->setEnabled(SelectedIndex() >= 0); });
   connect(FList, &QListWidget::itemActivated, this, [this] {
     if (SelectedIndex() >= 0) accept();
   });
