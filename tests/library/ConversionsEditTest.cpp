@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -250,7 +251,7 @@ protected:
   void SetUp() override {
     FreeCalcLibrary();
     calc_files::RemoveCalcLibrary();
-    LogPath = "/tmp/value-edit-calc-" + std::to_string(getpid());
+    LogPath = (std::filesystem::temp_directory_path() / ("value-edit-calc-" + std::to_string(getpid()))).string();
     std::remove(LogPath.c_str());
     setenv("NVCALC_FIXTURE_LOG", LogPath.c_str(), 1);
     EditConversions::SetUp();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace edit_test {
+
 struct TRaised {
   AnsiString ClassName;
   AnsiString Message;
@@ -97,3 +99,9 @@ protected:
   TForm* Form = nullptr;
   std::vector<TRaised> Raised;
 };
+
+}  // namespace edit_test
+
+using edit_test::Describe;
+using edit_test::EditFormTest;
+using edit_test::TRaised;
