@@ -1,32 +1,37 @@
 #include "QtProgram.h"
 
+#include "Forms.h"
+#include "QtLook.h"
 #include "QtWidgetSet.h"
 
 #include <QApplication>
+#include <QIcon>
 
-#include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string ProgramPath() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("VMR2AppUpdater");
-}
-
+// Qt keeps the arguments for the application's life; the program reads no command line, so
+// they hold only the program's name.
+int gArgc = 1;
+std::string gProgramName;
+char* gArgv[2] = {nullptr, nullptr};
 }  // namespace
 
-struct TQtProgram::Parts {
-  std::string Path = ProgramPath();
-  int Argc = 1;
-  char* Argv[2] = {Path.data(), nullptr};
-  QApplication App{Argc, Argv};
-  TQtWidgetSet WidgetSet;
-  TWidgetSet* Previous = nullptr;
-};
+TQtProgram::TQtProgram() {
+  gProgramName = Application ? std::string(ExtractFileName(Application->ExeName())) : std::string("program");
+  if (gProgramName.empty()) gProgramName = "program";
+  gArgv[0] = gProgramName.data();
+  FApplication = std::make_unique<QApplication>(gArgc, gArgv);
+  FWidgetSet = std::make_unique<TQtWidgetSet>();
+  FPrevious = SetWidgetSet(FWidgetSet.get());
+  if (Application) {
+    QPixmap icon = QtLook::PixmapOf(*Application->Icon());
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(icon));
+  }
+}
 
-TQtProgram::TQtProgram() : F(std::make_unique<Parts>()) { F->Previous = SetWidgetSet(&F->WidgetSet); }
-
-TQtProgram::~TQtProgram() { SetWidgetSet(F->Previous); }
+TQtProgram::~TQtProgram() {
+  SetWidgetSet(FPrevious);
+  FWidgetSet.reset();
+  FApplication.reset();
+}

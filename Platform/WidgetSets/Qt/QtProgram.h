@@ -1,8 +1,12 @@
-// Real windows for a whole program: the toolkit's application object and the Qt widget set,
-// installed for the program's lifetime. The program's command line is not read.
+// A program with real windows: the Qt application and the Qt widget set, installed for the life
+// of this object. A program's main function makes one before anything shows a window.
 #pragma once
 
 #include <memory>
+
+class QApplication;
+class TQtWidgetSet;
+class TWidgetSet;
 
 class TQtProgram {
 public:
@@ -11,7 +15,10 @@ public:
   TQtProgram(const TQtProgram&) = delete;
   TQtProgram& operator=(const TQtProgram&) = delete;
 
+  TQtWidgetSet& WidgetSet() { return *FWidgetSet; }
+
 private:
-  struct Parts;
-  std::unique_ptr<Parts> F;
+  std::unique_ptr<QApplication> FApplication;
+  std::unique_ptr<TQtWidgetSet> FWidgetSet;
+  TWidgetSet* FPrevious = nullptr;
 };
