@@ -6,6 +6,7 @@
 #include "HeadlessWidgetSet.h"
 #include "InstallationSettings.h"
 #include "MainFrm.h"
+#include "Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,59 @@ TEST_F(Uploader, AServerRefusalLeavesNoChangeAndFreesEverything) {
   ASSERT_EQ(ws().MessageBoxes().size(), 1u);  // the server's own words, through the default handler
   EXPECT_EQ(static_cast<std::size_t>(DM->ComponentCount()), componentsBefore);
   EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pickers
+
+class FixedNetwork : public TNetworkComputerSource {
+public:
+  bool Available() override { return true; }
+  std::vector<AnsiString> Computers() override { return {"dbserver", "office-pc"}; }
+};
+
+TEST_F(Uploader, TheComputerPickerFillsTheHostAndCancelKeepsIt) {
+  FixedNetwork network;
+  TNetworkComputerSource* previous = SetNetworkComputerSource(&network);
+  ws().QueueComputerAnswer(AnsiString("dbserver"));
+  ws().QueueClick(MainForm->btnIBDBComputerName);
+  ws().QueueComputerAnswer(std::nullopt);
+  ws().QueueClick(MainForm->btnIBDBComputerName);
+  Pump();
+  SetNetworkComputerSource(previous);
+  ASSERT_EQ(ws().ComputerBoxes().size(), 2u);
+  EXPECT_EQ(ws().ComputerBoxes()[0].Title, "Компютър на който е инсталиран сървера"_cp);
+  EXPECT_EQ(MainForm->edIBDBHost->Text(), "dbserver");
+  EXPECT_EQ(VarToStr(MainForm->edIBDBHost->Value()), "dbserver");
+  EXPECT_FALSE(DM->MainDatabase->Connected());  // picking never connects
+}
+
+TEST_F(Uploader, TheFolderPickerStartsAtAnExistingFolderOnly) {
+  // The shipped folder does not exist here: no preselection.
+  ws().QueueFolderAnswer(Utf8ToAnsi(work));
+  ws().QueueClick(MainForm->btnPickIBDBFolder);
+  Pump();
+  ASSERT_EQ(ws().FolderBoxes().size(), 1u);
+  EXPECT_FALSE(ws().FolderBoxes()[0].Selection.has_value());
+  EXPECT_EQ(MainForm->edIBDBFolder->Text(), Utf8ToAnsi(work));
+
+  // The folder now named exists: the box opens there; Cancel keeps the edit.
+  ws().QueueFolderAnswer(std::nullopt);
+  ws().QueueClick(MainForm->btnPickIBDBFolder);
+  Pump();
+  ASSERT_EQ(ws().FolderBoxes().size(), 2u);
+  EXPECT_EQ(ws().FolderBoxes()[1].Selection, Utf8ToAnsi(work));
+  EXPECT_EQ(ws().FolderBoxes()[1].StatusText, Utf8ToAnsi(work));
+  EXPECT_EQ(MainForm->edIBDBFolder->Text(), Utf8ToAnsi(work));
+
+  // A folder that vanished: the box opens at the one picked before.
+  MainForm->edIBDBFolder->SetValue(Variant("/no/such/folder"));
+  ws().QueueFolderAnswer(std::nullopt);
+  ws().QueueClick(MainForm->btnPickIBDBFolder);
+  Pump();
+  ASSERT_EQ(ws().FolderBoxes().size(), 3u);
+  EXPECT_EQ(ws().FolderBoxes()[2].Selection, Utf8ToAnsi(work));
+  EXPECT_EQ(MainForm->edIBDBFolder->Text(), "/no/such/folder");
 }
 
 // ---------------------------------------------------------------------------------------------
