@@ -6,6 +6,7 @@
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
+#include <avahi-common/domain.h>
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
 
@@ -106,18 +107,34 @@ private:
   std::set<std::pair<std::string, std::string>> FHosts;
 };
 
+// A DNS name's labels without their escapes (each byte outside ASCII comes as \DDD).
+std::vector<std::string> Labels(const std::string& name) {
+  std::vector<std::string> labels;
+  const char* p = name.c_str();
+  char label[AVAHI_LABEL_MAX];
+  while (*p) {
+    if (!avahi_unescape_label(&p, label, sizeof label)) break;
+    labels.emplace_back(label);
+  }
+  return labels;
+}
+
+std::string Join(const std::vector<std::string>& labels, std::size_t from) {
+  std::string s;
+  for (std::size_t i = from; i < labels.size(); ++i) s += (i > from ? "." : "") + labels[i];
+  return s;
+}
+
 // "pc.local" -> "pc" unless another host would then bear the same name.
 std::vector<AnsiString> ShortNames(const std::set<std::pair<std::string, std::string>>& hosts) {
   std::vector<std::pair<std::string, std::string>> names;  // full, short
   std::map<std::string, std::set<std::string>> fullByShort;
   for (const auto& [host, domain] : hosts) {
-    std::string full = host;
-    if (!full.empty() && full.back() == '.') full.pop_back();
-    std::string shortName = full;
-    std::string suffix = "." + domain;
-    if (!domain.empty() && full.size() > suffix.size() &&
-        LowerCase(full.substr(full.size() - suffix.size())) == LowerCase(suffix))
-      shortName = full.substr(0, full.size() - suffix.size());
+    std::vector<std::string> labels = Labels(host);
+    if (labels.empty()) continue;
+    std::string full = Join(labels, 0);
+    bool inDomain = labels.size() > 1 && LowerCase(Join(labels, 1)) == LowerCase(Join(Labels(domain), 0));
+    std::string shortName = inDomain ? labels[0] : full;
     names.emplace_back(full, shortName);
     fullByShort[LowerCase(shortName)].insert(LowerCase(full));
   }
