@@ -24,9 +24,11 @@ struct Registry {
   std::map<std::string, std::unique_ptr<BuiltinModule>> Modules;
 };
 
+// Never destroyed: units release their libraries while the program ends, after other statics
+// may already be gone.
 Registry& TheRegistry() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 // Module names compare as Windows compares them: ASCII case ignored, ".dll" implied.
