@@ -36,6 +36,9 @@ public:
       }
       return false;
     }
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) && !ForView())
+      return false;
     switch (event->type()) {
       case QEvent::ShortcutOverride:
         // Claiming the key keeps Qt's shortcuts and mnemonics out: access keys are the model's.
@@ -60,6 +63,14 @@ public:
   }
 
 private:
+  // Keys go where Qt's focus is; a system box (the open dialog, a picker) is no view and keeps
+  // its own keys.
+  bool ForView() const {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    return !target || FWidgetSet.ControlOf(target->window());
+  }
+
   TQtWidgetSet& FWidgetSet;
 };
 
