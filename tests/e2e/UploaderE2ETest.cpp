@@ -1,0 +1,344 @@
+// The real program on a real X server (Xvfb), driven by real input through xdotool: the user types
+// host and folder, connects, loads an executable through the open dialog, agrees to add it, and
+// closes the window; the row and the end of the program are checked in the database. Every step
+// waits for its window by polling with a bounded time; screenshots go to the build tree.
+#include "FirebirdTestServer.h"
+#include "Processes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+// The client library keeps caches of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\nleak:libtommath.so\n"; }
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kMainTitle = "Велмора 2 файл уплоудър";
+const char* const kInformation = "Информация";
+const char* const kConfirmation = "Потвърждение";
+const char* const kOpenTitle = "Open";
+// Titles that only a failure shows: the error dialog, the default exception handler's box (the
+// application title) and the start-up failure box.
+const char* const kFailureTitles[] = {"Грешка", "Vmr2appupdater", "Application Error"};
+
+// The main window's design: client size and the two buttons' rectangles, in pixels at 96 dpi.
+constexpr double kClientWidth = 570, kClientHeight = 177;
+struct TRect {
+  double Left, Top, Width, Height;
+};
+constexpr TRect kConnect{232, 104, 105, 25};
+constexpr TRect kLoad{224, 144, 121, 25};
+
+constexpr auto kWindowTimeout = 30s;
+constexpr auto kCommandTimeout = 10s;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A scratch folder of this test, mode 0700, removed at the end.
+class TScratch {
+public:
+  TScratch() {
+    char tmpl[] = "/tmp/vu-e2e-XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot make a scratch folder");
+    FPath = tmpl;
+  }
+  ~TScratch() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+// Xvfb on a display that it picks itself and reports when it is ready.
+class TXServer {
+public:
+  explicit TXServer(const fs::path& log) {
+    if (::access(VU_E2E_XVFB, X_OK) != 0)
+      throw std::runtime_error("Xvfb is not installed (Debian package xvfb); the end-to-end test needs it");
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    e2e::TSpawn spawn;
+    spawn.Argv = {VU_E2E_XVFB, "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    spawn.LogFile = log.string();
+    spawn.KeepFd = ready[1];
+    FServer = std::make_unique<e2e::TChild>(spawn);
+    ::close(ready[1]);
+    std::optional<std::string> number = e2e::ReadLine(ready[0], 15s);
+    ::close(ready[0]);
+    if (!number || number->empty())
+      throw std::runtime_error("Xvfb did not start within 15 s; its log: " + ReadFile(log));
+    FDisplay = ":" + *number;
+  }
+  const std::string& Display() const { return FDisplay; }
+
+private:
+  std::unique_ptr<e2e::TChild> FServer;
+  std::string FDisplay;
+};
+
+// xdotool and ImageMagick's import on one display.
+class TXInput {
+public:
+  TXInput(const std::string& display, fs::path shots) : FShots(std::move(shots)) {
+    if (::access(VU_E2E_XDOTOOL, X_OK) != 0) throw std::runtime_error("xdotool is not installed (Debian package xdotool)");
+    if (::access(VU_E2E_IMPORT, X_OK) != 0) throw std::runtime_error("import is not installed (Debian package imagemagick)");
+    FEnv = e2e::CurrentEnv();
+    FEnv["DISPLAY"] = display;
+    fs::create_directories(FShots);
+    for (const auto& entry : fs::directory_iterator(FShots))
+      if (entry.path().extension() == ".png") fs::remove(entry.path());
+  }
+
+  std::string Xdo(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{VU_E2E_XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    e2e::TResult r = e2e::Run(argv, FEnv, kCommandTimeout);
+    if (r.ExitCode != 0) throw std::runtime_error("xdotool " + args.front() + " failed: " + r.Output);
+    return r.Output;
+  }
+
+  // The visible top-level windows: id and name.
+  std::vector<std::pair<std::string, std::string>> Windows() const {
+    e2e::TResult r = e2e::Run({VU_E2E_XDOTOOL, "search", "--onlyvisible", "--name", "."}, FEnv, kCommandTimeout);
+    std::vector<std::pair<std::string, std::string>> list;
+    std::istringstream ids(r.Output);
+    for (std::string id; std::getline(ids, id);) {
+      if (id.empty()) continue;
+      e2e::TResult name = e2e::Run({VU_E2E_XDOTOOL, "getwindowname", id}, FEnv, kCommandTimeout);
+      if (name.ExitCode != 0) continue;  // gone meanwhile
+      std::string n = name.Output;
+      while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
+      list.emplace_back(id, n);
+    }
+    return list;
+  }
+
+  std::string Screenshot(const std::string& what) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++FShotCount);
+    fs::path file = FShots / (prefix + what + ".png");
+    e2e::TResult r = e2e::Run({VU_E2E_IMPORT, "-window", "root", file.string()}, FEnv, kCommandTimeout);
+    if (r.ExitCode != 0) throw std::runtime_error("import failed: " + r.Output);
+    return file.string();
+  }
+
+  void Focus(const std::string& window) const { Xdo({"windowfocus", "--sync", window}); }
+  void Key(const std::string& window, const std::string& keys) const {
+    Focus(window);
+    Xdo({"key", "--clearmodifiers", keys});
+  }
+  void Type(const std::string& text) const { Xdo({"type", "--delay", "15", text}); }
+  // A left click at the centre of a rectangle of the main window's design, scaled as the window is.
+  void Click(const std::string& window, const TRect& r) const {
+    std::istringstream geometry(Xdo({"getwindowgeometry", "--shell", window}));
+    double width = 0, height = 0;
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width = std::stod(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height = std::stod(line.substr(7));
+    }
+    if (width <= 0 || height <= 0) throw std::runtime_error("no geometry of window " + window);
+    const int x = static_cast<int>((r.Left + r.Width / 2) * width / kClientWidth);
+    const int y = static_cast<int>((r.Top + r.Height / 2) * height / kClientHeight);
+    Xdo({"mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y)});
+    Xdo({"click", "1"});
+  }
+
+  const fs::path& Shots() const { return FShots; }
+
+private:
+  e2e::Env FEnv;
+  fs::path FShots;
+  int FShotCount = 0;
+};
+
+class UploaderEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(::access(VU_E2E_PROGRAM, X_OK), 0) << "the program is not built: " << VU_E2E_PROGRAM;
+    ASSERT_TRUE(fs::is_regular_file(VU_E2E_CLIENT_EXE))
+        << "the client fixture is not made (binutils-mingw-w64-x86-64): " << VU_E2E_CLIENT_EXE;
+    FDb = std::make_unique<fbtest::TestDatabase>("Velmora2.GDB", true);
+    FX = std::make_unique<TXServer>(FScratch.Path() / "xvfb.log");
+    FInput = std::make_unique<TXInput>(FX->Display(), VU_E2E_SCREENSHOTS);
+
+    // The installation's settings, for the test database's server.
+    FSettings = FScratch.Path() / "uploader.conf";
+    {
+      int fd = ::open(FSettings.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      std::string text = "password = " + FDb->Config().Password + "\n";
+      ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ::close(fd);
+    }
+    // The client to upload, in the folder that the open dialog shows first.
+    FWork = FScratch.Path() / "work";
+    fs::create_directory(FWork);
+    FClient = FWork / "VMR2Client.exe";
+    fs::copy_file(VU_E2E_CLIENT_EXE, FClient);
+  }
+
+  void TearDown() override {
+    if (HasFailure() && FInput) {
+      try {
+        std::cout << "screenshot of the failure: " << FInput->Screenshot("failure") << "\n";
+      } catch (const std::exception& e) {
+        std::cout << "no screenshot of the failure: " << e.what() << "\n";
+      }
+      if (fs::exists(FLog)) std::cout << "the program's output:\n" << ReadFile(FLog) << "\n";
+    }
+    FProgram.reset();  // killed when it still runs
+    FInput.reset();
+    FX.reset();
+    FDb.reset();
+  }
+
+  void StartProgram() {
+    e2e::TSpawn spawn;
+    spawn.Argv = {VU_E2E_PROGRAM};
+    spawn.Environment["DISPLAY"] = FX->Display();
+    spawn.Environment["VELMORA2_UPLOADER_SETTINGS"] = FSettings.string();
+    // The toolkit's own state (file dialog history, runtime sockets) stays in the scratch folder.
+    spawn.Environment["HOME"] = FScratch.Path().string();
+    spawn.Environment["XDG_CONFIG_HOME"] = (FScratch.Path() / "config").string();
+    spawn.Environment["XDG_RUNTIME_DIR"] = FScratch.Path().string();
+    spawn.Environment["LSAN_OPTIONS"] = std::string("suppressions=") + VU_E2E_LSAN_SUPPRESSIONS;
+    spawn.Environment.erase("QT_QPA_PLATFORM");
+    spawn.WorkDir = FWork.string();
+    FLog = FScratch.Path() / "program.log";
+    spawn.LogFile = FLog.string();
+    FProgram = std::make_unique<e2e::TChild>(spawn);
+  }
+
+  // Polls until a visible window of that exact name shows; fails at once when the program ends or
+  // a failure's box shows instead.
+  std::string WaitForWindow(const std::string& title) {
+    const auto end = std::chrono::steady_clock::now() + kWindowTimeout;
+    for (;;) {
+      for (const auto& [id, name] : FInput->Windows()) {
+        if (name == title) return id;
+        for (const char* failure : kFailureTitles)
+          if (name == failure) throw std::runtime_error("the window \"" + name + "\" showed instead of \"" + title + "\"");
+      }
+      if (!FProgram->Running()) throw std::runtime_error("the program ended while waiting for \"" + title + "\"");
+      if (std::chrono::steady_clock::now() >= end)
+        throw std::runtime_error("no window \"" + title + "\" within " + std::to_string(kWindowTimeout.count()) + " s");
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  void WaitUntilGone(const std::string& id) {
+    const auto end = std::chrono::steady_clock::now() + kWindowTimeout;
+    for (;;) {
+      bool shown = false;
+      for (const auto& w : FInput->Windows()) shown = shown || w.first == id;
+      if (!shown) return;
+      if (std::chrono::steady_clock::now() >= end) throw std::runtime_error("window " + id + " stays open");
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  // Enter on a message box, after its screenshot.
+  void Acknowledge(const std::string& title, const std::string& shot) {
+    std::string box = WaitForWindow(title);
+    FInput->Screenshot(shot);
+    FInput->Key(box, "Return");
+    WaitUntilGone(box);
+  }
+
+  // Attachments of users to the test database other than the checker's own.
+  int64_t ProgramAttachments() const {
+    return FDb->Integer(
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+  }
+
+  TScratch FScratch;
+  std::unique_ptr<fbtest::TestDatabase> FDb;
+  std::unique_ptr<TXServer> FX;
+  std::unique_ptr<TXInput> FInput;
+  std::unique_ptr<e2e::TChild> FProgram;
+  fs::path FSettings, FWork, FClient, FLog;
+};
+
+TEST_F(UploaderEndToEnd, TypedConnectionLoadsAnExecutableThroughTheOpenDialog) {
+  try {
+    StartProgram();
+    const std::string mainWindow = WaitForWindow(kMainTitle);
+    FInput->Screenshot("main-window");
+
+    // The host edit has the focus when the window is first activated; the folder edit is next.
+    FInput->Key(mainWindow, "ctrl+a");
+    FInput->Type(FDb->Config().Host);
+    FInput->Key(mainWindow, "Tab");
+    FInput->Key(mainWindow, "ctrl+a");
+    FInput->Type(FDb->Folder());
+    FInput->Screenshot("host-and-folder-typed");
+
+    FInput->Click(mainWindow, kConnect);
+    Acknowledge(kInformation, "connected");
+    EXPECT_EQ(ProgramAttachments(), 1);
+
+    FInput->Click(mainWindow, kLoad);
+    const std::string open = WaitForWindow(kOpenTitle);
+    FInput->Focus(open);
+    FInput->Type(FClient.string());
+    FInput->Screenshot("open-dialog");
+    FInput->Key(open, "Return");
+    WaitUntilGone(open);
+
+    const std::string ask = WaitForWindow(kConfirmation);
+    FInput->Screenshot("add-question");
+    FInput->Key(ask, "Return");  // the leftmost button, Yes, has the focus
+    WaitUntilGone(ask);
+    Acknowledge(kInformation, "added");
+
+    // Committed while the program still runs: another attachment sees it.
+    auto rows = FDb->Query("SELECT ID, FILE_NAME, FILE_DATA, VER_MAJOR, VER_MINOR, VER_RELEASE, VER_BUILD FROM APP_UPDATE");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].value_or("NULL"), "1");
+    EXPECT_EQ(rows[0][1].value_or("NULL"), "VMR2Client.exe");
+    EXPECT_TRUE(rows[0][2] && *rows[0][2] == ReadFile(FClient)) << "the stored bytes differ from the file";
+    EXPECT_EQ(rows[0][3].value_or("NULL"), "2");
+    EXPECT_EQ(rows[0][4].value_or("NULL"), "5");
+    EXPECT_EQ(rows[0][5].value_or("NULL"), "17");
+    EXPECT_EQ(rows[0][6].value_or("NULL"), "300");
+
+    // Alt+F4 is the close box of a window without a window manager.
+    FInput->Screenshot("before-closing");
+    FInput->Key(mainWindow, "alt+F4");
+    std::optional<int> code = FProgram->Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
+    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+
+    EXPECT_EQ(ProgramAttachments(), 0) << "the program left its attachment behind";
+    EXPECT_EQ(FDb->Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE VER_BUILD = 300"), 1);
+    EXPECT_EQ(FDb->Integer("SELECT GEN_ID(APP_UPDATE_ID, 0) FROM RDB$DATABASE"), 1);
+    std::cout << "screenshots: " << FInput->Shots().string() << "\n";
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+}
+
+}  // namespace
