@@ -19,8 +19,10 @@ targets=()
 for n in "${names[@]}"; do targets+=("bench_$n"); done
 cmake --build "$dir" --target "${targets[@]}" -j4
 
-# The database benchmark writes to the local Firebird test server.
-if [[ " ${names[*]} " == *" ibx "* ]]; then bash "$root/tools/firebird-test-server.sh" start; fi
+# The database benchmarks write to the local Firebird test server.
+if [[ " ${names[*]} " == *" ibx "* || " ${names[*]} " == *" upload "* ]]; then
+  bash "$root/tools/firebird-test-server.sh" start
+fi
 
 status=0
 for n in "${names[@]}"; do

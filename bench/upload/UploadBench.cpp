@@ -1,0 +1,187 @@
+// One upload of a 256 MiB file through the load button's click handler, as the user makes it (the
+// open dialog's answer and the Enter keys of the question and the report queued on the headless
+// widget set), against the reference writer of bench/ibx that calls the client library directly.
+// Each run is a fresh child process; the best of three rounds each. Bounds: the upload at least
+// 0.9 of the reference's speed, and its peak memory at most the file's size plus 64 MiB.
+// Exit code 1 when a bound is missed or a run fails.
+#include "DataModule.h"
+#include "FirebirdTestServer.h"
+#include "HeadlessWidgetSet.h"
+#include "InstallationSettings.h"
+#include "MainFrm.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFile = std::size_t(256) << 20;
+constexpr double kMinRatio = 0.9;
+constexpr std::size_t kSlack = std::size_t(64) << 20;
+constexpr int kRounds = 3;
+const char* const kShortName = "update.bin";
+
+using Clock = std::chrono::steady_clock;
+
+// Peak resident memory of this process, in bytes.
+std::size_t PeakMemory() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The child: the tool's window and data module, connected through the connect button, then one
+// click of the load button, timed from the click to its return.
+double UploadThroughClick(const std::string& host, const std::string& folder, const std::string& file) {
+  THeadlessScope scope;
+  Application->CreateForm(MainForm);
+  Application->CreateForm(DM);
+  MainForm->Show();
+
+  MainForm->edIBDBHost->SetValue(Variant(AnsiString(host)));
+  MainForm->edIBDBFolder->SetValue(Variant(AnsiString(folder)));
+  scope->QueueKey(VK_RETURN);  // "connected"
+  MainForm->btnConnectClick(nullptr);
+  if (!MainForm->btnLoadFromFile->Enabled()) throw std::runtime_error("the connect button did not connect");
+
+  scope->QueueOpenFileAnswer(Utf8ToAnsi(file));
+  scope->QueueKey(VK_RETURN);  // Yes: add the file
+  scope->QueueKey(VK_RETURN);  // "added"
+  auto t0 = Clock::now();
+  MainForm->btnLoadFromFileClick(nullptr);
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (scope->PendingInput() != 0) throw std::runtime_error("the upload ended before its question and report");
+  return s;
+}
+
+struct Result {
+  double Seconds = 1e9;
+  std::size_t Peak = 0;
+};
+
+// Runs one writer in a fresh child process; it prints its time and peak memory.
+Result RunChild(const std::vector<std::string>& argv) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  std::vector<char*> args;
+  std::vector<std::string> copy = argv;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %zu", &r.Seconds, &r.Peak) != 2)
+    throw std::runtime_error("the run of " + argv[0] + " " + argv[1] + " failed");
+  return r;
+}
+
+// A folder of this run, mode 0700, with the settings file and the file to upload.
+class TScratch {
+public:
+  TScratch() {
+    char tmpl[] = "/tmp/vu-bench-upload-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a scratch folder");
+    FPath = tmpl;
+  }
+  ~TScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+  std::string FPath;
+};
+
+void WriteFile(const std::string& path, mode_t mode, const std::string& chunk, std::size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  for (std::size_t done = 0; done < size; done += chunk.size())
+    if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+      close(fd);
+      throw std::runtime_error("cannot write " + path);
+    }
+  close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::string(argv[1]) == "--upload") {  // a child
+      double s = UploadThroughClick(argv[2], argv[3], argv[4]);
+      std::printf("%.6f %zu\n", s, PeakMemory());
+      return 0;
+    }
+
+    fbtest::TestDatabase db("Velmora2.GDB", true);
+    TScratch scratch;
+    const std::string settings = scratch / "uploader.conf";
+    const std::string line = "password = " + db.Config().Password + "\n";
+    WriteFile(settings, 0600, line, line.size());
+    setenv(kSettingsEnvVar, settings.c_str(), 1);
+    const std::string file = scratch / kShortName;
+    WriteFile(file, 0600, fbtest::PatternBytes(std::size_t(1) << 20), kFile);
+
+    std::string host = db.Config().Prefix();
+    host.pop_back();  // the colon
+    Result upload, reference;
+    for (int round = 0; round < kRounds; ++round) {
+      Result r = RunChild({VU_BENCH_IBX, "--direct", db.DatabaseName(), file});
+      Result u = RunChild({argv[0], "--upload", host, db.Folder(), file});
+      // The click stored the whole file under its short name, beside the reference's row.
+      if (db.Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE FILE_NAME = '" + std::string(kShortName) +
+                     "' AND OCTET_LENGTH(FILE_DATA) = " + std::to_string(kFile)) != 1)
+        throw std::runtime_error("the upload did not store the file");
+      reference.Seconds = std::min(reference.Seconds, r.Seconds);
+      upload.Seconds = std::min(upload.Seconds, u.Seconds);
+      reference.Peak = std::max(reference.Peak, r.Peak);
+      upload.Peak = std::max(upload.Peak, u.Peak);
+      db.Execute("DELETE FROM APP_UPDATE");
+    }
+
+    double ratio = reference.Seconds / upload.Seconds;
+    double mib = double(kFile) / (1 << 20);
+    std::printf("file of %.0f MiB: upload through the click handler %.3f s (%.0f MiB/s), reference writer %.3f s "
+                "(%.0f MiB/s)\n",
+                mib, upload.Seconds, mib / upload.Seconds, reference.Seconds, mib / reference.Seconds);
+    std::printf("speed of the upload against the reference: %.3f (at least %.2f)\n", ratio, kMinRatio);
+    std::printf("peak memory of the upload: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n",
+                double(upload.Peak) / (1 << 20), double(kFile + kSlack) / (1 << 20),
+                double(reference.Peak) / (1 << 20));
+    bool ok = ratio >= kMinRatio && upload.Peak <= kFile + kSlack;
+    if (!ok) std::printf("FAILED: a bound is missed\n");
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_upload: %s\n", e.what());
+    return 1;
+  }
+}
