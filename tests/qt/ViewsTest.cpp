@@ -136,10 +136,20 @@ TEST_F(QtViews, SpeedButtonsShowTheirGlyphWithTheLowerLeftColourTransparentAndTh
 TEST_F(QtViews, NoCaptionIsCutShort) {
   Show();
   EXPECT_EQ(CutCaptions(*ws, f.Form), std::vector<std::string>{});
-  // A longer caption makes the layout grow until it fits again.
+  // A longer caption first takes the free room beside its control, which grows about its centre.
   const double before = ws->Scale(f.Form);
+  QRect designed = Push(f.Connect)->geometry();
   f.Connect->SetCaption("Свързване с базата данни на сървъра"_cp);
+  EXPECT_EQ(ws->Scale(f.Form), before);
+  QRect grown = Push(f.Connect)->geometry();
+  EXPECT_GT(grown.width(), designed.width());
+  EXPECT_LE(std::abs(grown.center().x() - designed.center().x()), 1);
+  EXPECT_EQ(CutCaptions(*ws, f.Form), std::vector<std::string>{});
+  // Without free room beside it (the edit follows the label) the whole layout grows.
+  f.HostLabel->SetAutoSize(false);
+  f.HostLabel->SetCaption("Име на компютъра в мрежата:"_cp);
   EXPECT_GT(ws->Scale(f.Form), before);
+  EXPECT_LE(ws->Widget(f.HostLabel)->geometry().right(), Line(f.Host)->geometry().left());
   EXPECT_EQ(CutCaptions(*ws, f.Form), std::vector<std::string>{});
 }
 

@@ -12,11 +12,14 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
+
+constexpr UINT kStatusTextFlag = 0x0004;  // the shell's BIF_STATUSTEXT
 
 // Stacks the box above its owner without making it a child: the owner may go away while the box
 // is open (the folder box leaves the application's windows working).
@@ -31,6 +34,7 @@ void StackAbove(QDialog& box, QWidget* owner) {
 QLabel* TitleLabel(const AnsiString& title, QWidget* parent) {
   auto* label = new QLabel(QtText::ToQt(title), parent);
   label->setObjectName("Title");
+  label->setVisible(!title.empty());
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   return label;
@@ -59,7 +63,7 @@ TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWid
   FStatus = new QLabel(this);
   FStatus->setObjectName("StatusText");
   FStatus->setTextFormat(Qt::PlainText);
-  FStatus->setVisible(request.Flags & BIF_STATUSTEXT);
+  FStatus->setVisible(request.Flags & kStatusTextFlag);
   layout->addWidget(FStatus);
 
   FModel = new QFileSystemModel(this);
@@ -83,6 +87,16 @@ TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWid
   layout->addWidget(buttons);
 
   connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
+  // Folders are read and sorted in the background: once a folder on the way to the selection
+  // is read, the selection is brought into view again; other folders leave the view alone.
+  connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+    const QString selected = SelectedPath();
+    if (selected.isEmpty() || !(selected == folder || selected.startsWith(QDir(folder).filePath(QString())))) return;
+    QTimer::singleShot(0, this, [this] {
+      QModelIndex current = FTree->currentIndex();
+      if (current.isValid()) FTree->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    });
+  });
 
   // The tree opens at the home folder until the caller selects another.
   FTree->expand(FModel->index(QDir::rootPath()));

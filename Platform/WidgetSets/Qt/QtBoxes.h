@@ -53,6 +53,3 @@ private:
 
 // Shows a box and runs the event loop until it is closed; true when it was accepted.
 bool RunBox(QDialog& box);
-
-// The BIF_* flags that the boxes read.
-constexpr UINT BIF_STATUSTEXT = 0x0004;

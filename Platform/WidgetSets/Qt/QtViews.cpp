@@ -136,11 +136,11 @@ public:
       SetPaletteColor(w, QPalette::WindowText, QtLook::ColorOf(FControl->Font()->Color()));
     } else TQtView::Update(what);
   }
-  double FitScale() const override {
+  QSize TextNeed() const override {
     QFontMetrics fm(FWidget->font());
     const QString title = ShownText(FControl->Caption(), true);
-    if (title.isEmpty()) return 1.0;
-    return std::max(Need(fm.horizontalAdvance(title) + 16, FControl->Width()), Need(fm.height(), FControl->Height()));
+    if (title.isEmpty()) return QSize(0, 0);
+    return QSize(fm.horizontalAdvance(title) + 16, fm.height());
   }
 };
 
@@ -164,16 +164,30 @@ public:
       default: TQtView::Update(what);
     }
   }
+  QSize TextNeed() const override {
+    TLabel* l = Label();
+    const QString text = ShownText(l->Caption(), l->ShowAccelChar());
+    if (text.isEmpty() || l->WordWrap()) return QSize(0, 0);
+    QFontMetrics fm(FWidget->font());
+    return QSize(fm.horizontalAdvance(text), fm.height());
+  }
+  TGrowth Growth() const override {
+    switch (Label()->Alignment()) {
+      case taRightJustify: return TGrowth::Left;
+      case taCenter: return TGrowth::Both;
+      default: return TGrowth::Right;
+    }
+  }
   double FitScale() const override {
     TLabel* l = Label();
+    if (!l->WordWrap()) return TQtView::FitScale();
     QFontMetrics fm(FWidget->font());
     const QString text = ShownText(l->Caption(), l->ShowAccelChar());
     if (text.isEmpty()) return 1.0;
-    if (!l->WordWrap())
-      return std::max(Need(fm.horizontalAdvance(text), l->Width()), Need(fm.height(), l->Height()));
     // A wrapped text gets room in both directions until its lines fit.
+    const double f = QtLook::ScreenFactor();
     for (double s = 1.0; s < 4.0; s += 0.05) {
-      QRect box(0, 0, Scaled(l->Width(), s), Scaled(l->Height(), s));
+      QRect box(0, 0, Scaled(l->Width(), s * f), Scaled(l->Height(), s * f));
       QRect used = fm.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text);
       if (used.width() <= box.width() && used.height() <= box.height()) return s;
     }
@@ -245,11 +259,12 @@ public:
       // Push buttons keep the system's face.
     } else TQtView::Update(what);
   }
-  double FitScale() const override {
+  QSize TextNeed() const override {
     QFontMetrics fm(FWidget->font());
     const QString text = ShownText(FControl->Caption(), true);
-    return std::max(Need(fm.horizontalAdvance(text) + 12, FControl->Width()), Need(fm.height() + 4, FControl->Height()));
+    return QSize(text.isEmpty() ? 0 : fm.horizontalAdvance(text) + 12, fm.height() + 4);
   }
+  TGrowth Growth() const override { return TGrowth::Both; }
 };
 
 class SpeedButtonView : public TQtView {
@@ -280,13 +295,13 @@ public:
       default: TQtView::Update(what);
     }
   }
-  double FitScale() const override {
+  QSize TextNeed() const override {
     const QString text = ShownText(FControl->Caption(), true);
-    if (text.isEmpty()) return 1.0;
+    if (text.isEmpty()) return QSize(0, 0);
     auto* b = static_cast<TSpeedButton*>(FControl);
     QFontMetrics fm(FWidget->font());
     int glyph = b->Glyph()->Empty() ? 0 : b->Glyph()->Width() / std::max(1, b->NumGlyphs()) + b->Spacing();
-    return Need(fm.horizontalAdvance(text) + glyph + 8, FControl->Width());
+    return QSize(fm.horizontalAdvance(text) + glyph + 8, 0);
   }
 
 private:
@@ -372,9 +387,9 @@ public:
       default: TQtView::Update(what);
     }
   }
-  double FitScale() const override {
+  QSize TextNeed() const override {
     QFontMetrics fm(FWidget->font());
-    return Need(fm.height() + 4, FControl->Height());
+    return QSize(0, fm.height() + 4);
   }
 
 private:
@@ -525,10 +540,60 @@ void TQtView::Update(TViewProperty what) {
   }
 }
 
+TQtView::TRoom TQtView::FreeRoom() const {
+  constexpr int32_t Gap = 2;  // kept free between neighbours
+  TWinControl* parent = FControl->Parent();
+  if (!parent) return {};
+  const int32_t left = FControl->Left(), right = left + FControl->Width();
+  const int32_t top = FControl->Top(), bottom = top + FControl->Height();
+  TRoom room{left, parent->ClientWidth() - right};
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* s = parent->Controls(i);
+    if (s == FControl || !s->Visible()) continue;
+    if (s->Top() >= bottom || s->Top() + s->Height() <= top) continue;  // not beside it
+    if (s->Left() >= right) room.Right = std::min(room.Right, s->Left() - right);
+    else if (s->Left() + s->Width() <= left) room.Left = std::min(room.Left, left - (s->Left() + s->Width()));
+    else return {};  // overlapping: nothing is free
+  }
+  return {std::max(0, room.Left - Gap), std::max(0, room.Right - Gap)};
+}
+
+int32_t TQtView::GrowthRoom() const {
+  switch (Growth()) {
+    case TGrowth::None: return 0;
+    case TGrowth::Right: return FreeRoom().Right;
+    case TGrowth::Left: return FreeRoom().Left;
+    case TGrowth::Both: {
+      TRoom r = FreeRoom();
+      return 2 * std::min(r.Left, r.Right);
+    }
+  }
+  return 0;
+}
+
+double TQtView::FitScale() const {
+  const QSize need = TextNeed();
+  if (!FWidget || (need.width() <= 0 && need.height() <= 0)) return 1.0;
+  const double f = QtLook::ScreenFactor();
+  double width = FControl->Width() + (need.width() > FControl->Width() * f ? GrowthRoom() : 0);
+  return std::max(Need(need.width(), width * f), Need(need.height(), FControl->Height() * f));
+}
+
 void TQtView::Place(double scale) {
   if (!FWidget) return;
-  FWidget->setGeometry(Scaled(FControl->Left(), scale), Scaled(FControl->Top(), scale),
-                       std::max(0, Scaled(FControl->Width(), scale)), std::max(0, Scaled(FControl->Height(), scale)));
+  QRect r(Scaled(FControl->Left(), scale), Scaled(FControl->Top(), scale), std::max(0, Scaled(FControl->Width(), scale)),
+          std::max(0, Scaled(FControl->Height(), scale)));
+  const int need = TextNeed().width();
+  if (need > r.width() && Growth() != TGrowth::None) {
+    int extra = std::min(need - r.width(), Scaled(GrowthRoom(), scale));
+    switch (Growth()) {
+      case TGrowth::Right: r.setWidth(r.width() + extra); break;
+      case TGrowth::Left: r.setLeft(r.left() - extra); break;
+      case TGrowth::Both: r.adjust(-extra / 2, 0, extra - extra / 2, 0); break;
+      case TGrowth::None: break;
+    }
+  }
+  FWidget->setGeometry(r);
 }
 
 // ---------------------------------------------------------------------------------------------

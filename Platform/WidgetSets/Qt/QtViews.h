@@ -26,9 +26,16 @@ public:
   virtual void Update(TViewProperty what);
   // Reads everything.
   void UpdateAll();
-  // How much the control's designed size must grow for its text to fit; 1 when it fits.
-  virtual double FitScale() const { return 1.0; }
-  // Puts the widget at the control's designed bounds times `scale`.
+  // The room in pixels that the control's text needs (0: no need in that direction).
+  virtual QSize TextNeed() const { return QSize(0, 0); }
+  // Where the control may take free room beside it in its parent before the layout grows.
+  enum class TGrowth { None, Right, Left, Both };
+  virtual TGrowth Growth() const { return TGrowth::None; }
+  // How much the whole layout must grow for the control's text to fit, once the control has taken
+  // the free room beside it; 1 when it fits as designed.
+  virtual double FitScale() const;
+  // Puts the widget at the control's designed bounds times `scale`, widened into the free room
+  // beside it as far as its text needs.
   virtual void Place(double scale);
   // Qt's keyboard focus moved here because the model focused the control.
   virtual void FocusApplied() {}
@@ -36,6 +43,13 @@ public:
   virtual bool FocusOnPress() const { return false; }
 
 protected:
+  // The designed free room of the parent left and right of the control, up to its neighbours.
+  struct TRoom {
+    int32_t Left = 0;
+    int32_t Right = 0;
+  };
+  TRoom FreeRoom() const;
+  int32_t GrowthRoom() const;
   // Takes the widget that shows the control; the view owns it from now on.
   void Attach(QWidget* widget);
   // For views that take the focus on a press: asks the model, true when it gave the focus.
