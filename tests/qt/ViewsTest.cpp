@@ -341,4 +341,42 @@ TEST_F(QtViews, TheCloseBoxAsksTheModel) {
   EXPECT_TRUE(Window()->isVisible());
 }
 
+TEST_F(QtViews, ActivatingAnotherWindowAsksTheModelToFocusThatForm) {
+  Show();
+  TForm* other = new TForm(Application);
+  other->SetName("Other");
+  other->SetBounds(40, 40, 200, 120);
+  TEdit* edit = new TEdit(other);
+  edit->SetParent(other);
+  other->Show();
+  Settle();
+  ExpectFocus(edit);
+  // The window system activates the first form (a click on its caption bar).
+  Window()->activateWindow();
+  Settle();
+  EXPECT_EQ(GetParentForm(FocusedWindow()), f.Form);
+  EXPECT_EQ(QtFocus(), ws->Widget(FocusedWindow()));
+  // A disabled form does not become active: the window with the focus comes back.
+  f.Form->SetEnabled(false);
+  ws->Widget(other)->activateWindow();
+  Settle();
+  ExpectFocus(edit);
+  Window()->activateWindow();
+  Settle();
+  ExpectFocus(edit);
+  EXPECT_TRUE(ws->Widget(other)->isActiveWindow());
+  f.Form->SetEnabled(true);
+  other->Free();
+}
+
+TEST_F(QtViews, TheApplicationsQuitMessageEndsTheMessageLoop) {
+  ASSERT_FALSE(Application->Terminated());
+  QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+  Application->ProcessMessages();
+  EXPECT_TRUE(Application->Terminated());
+  f.Form->Free();
+  f.Form = new TForm(nullptr);  // the fixture frees one
+  RecreateApplication();        // later tests need a running application
+}
+
 }  // namespace
