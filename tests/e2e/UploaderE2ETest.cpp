@@ -137,7 +137,7 @@ public:
   }
 
   std::string Screenshot(const std::string& what) {
-    char prefix[8];
+    char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++FShotCount);
     fs::path file = FShots / (prefix + what + ".png");
     e2e::TResult r = e2e::Run({VU_E2E_IMPORT, "-window", "root", file.string()}, FEnv, kCommandTimeout);
