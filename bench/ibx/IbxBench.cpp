@@ -2,6 +2,7 @@
 // a reference writer that calls the client library directly, each in a fresh child process; the
 // best of three rounds each. Bounds: TIBQuery at least 0.9 of the reference's speed, and its peak
 // memory at most the blob's size plus 64 MiB. Exit code 1 when a bound is missed.
+#include "ChildRun.h"
 #include "FirebirdTestServer.h"
 #include "IBDatabase.h"
 #include "IBQuery.h"
@@ -128,33 +129,8 @@ double WriteDirectly(const std::string& dbName, const std::string& file) {
   return s;
 }
 
-struct Result {
-  double Seconds = 0;
-  std::size_t Peak = 0;
-};
-
-// Runs one path in a fresh child process of this program.
-Result RunChild(const char* self, const char* mode, const std::string& dbName, const std::string& file) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    execl(self, self, mode, dbName.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %zu", &r.Seconds, &r.Peak) != 2)
-    throw std::runtime_error(std::string("the ") + mode + " run failed");
-  return r;
-}
+using Result = bench::TChildResult;
+using bench::RunChild;
 
 }  // namespace
 
@@ -180,8 +156,8 @@ int main(int argc, char** argv) {
     Result query, direct;
     query.Seconds = direct.Seconds = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-      Result d = RunChild(argv[0], "--direct", db.DatabaseName(), file);
-      Result q = RunChild(argv[0], "--query", db.DatabaseName(), file);
+      Result d = RunChild({argv[0], "--direct", db.DatabaseName(), file});
+      Result q = RunChild({argv[0], "--query", db.DatabaseName(), file});
       direct.Seconds = std::min(direct.Seconds, d.Seconds);
       query.Seconds = std::min(query.Seconds, q.Seconds);
       query.Peak = std::max(query.Peak, q.Peak);

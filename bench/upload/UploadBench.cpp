@@ -5,6 +5,7 @@
 // 0.9 of the reference's speed, and its peak memory at most the file's size plus 64 MiB.
 // Exit code 1 when a bound is missed or a run fails.
 #include "DataModule.h"
+#include "ChildRun.h"
 #include "FirebirdTestServer.h"
 #include "HeadlessWidgetSet.h"
 #include "InstallationSettings.h"
@@ -68,40 +69,8 @@ double UploadThroughClick(const std::string& host, const std::string& folder, co
   return s;
 }
 
-struct Result {
-  double Seconds = 1e9;
-  std::size_t Peak = 0;
-};
-
-// Runs one writer in a fresh child process; it prints its time and peak memory.
-Result RunChild(const std::vector<std::string>& argv) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  std::vector<char*> args;
-  std::vector<std::string> copy = argv;
-  for (auto& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %zu", &r.Seconds, &r.Peak) != 2)
-    throw std::runtime_error("the run of " + argv[0] + " " + argv[1] + " failed");
-  return r;
-}
+using Result = bench::TChildResult;
+using bench::RunChild;
 
 // A folder of this run, mode 0700, with the settings file and the file to upload.
 class TScratch {
