@@ -1,4 +1,4 @@
-// Runs one measured path of a benchmark in a fresh child process, which prints its time in seconds
+// The measured paths of a benchmark run in fresh child processes, each printing its time in seconds
 // and its peak memory in bytes ("<seconds> <bytes>") on its standard output.
 #pragma once
 
@@ -6,11 +6,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// Peak resident memory of this process, in bytes.
+inline std::size_t PeakMemory() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
 
 struct TChildResult {
   double Seconds = 1e9;  // the best of several rounds starts from "never"

@@ -31,14 +31,7 @@ const char* kInsert = "INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), 
 
 using Clock = std::chrono::steady_clock;
 
-// Peak resident memory of this process, in bytes.
-std::size_t PeakMemory() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  return 0;
-}
+using bench::PeakMemory;
 
 std::vector<std::string> ConnectionParams(const fbtest::ServerConfig& c) {
   return {"user_name=" + c.User, "password=" + c.Password, "lc_ctype=WIN1251"};

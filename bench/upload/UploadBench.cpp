@@ -36,14 +36,7 @@ const char* const kShortName = "update.bin";
 
 using Clock = std::chrono::steady_clock;
 
-// Peak resident memory of this process, in bytes.
-std::size_t PeakMemory() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  return 0;
-}
+using bench::PeakMemory;
 
 // The child: the tool's window and data module, connected through the connect button, then one
 // click of the load button, timed from the click to its return.
