@@ -37,74 +37,39 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) :
 
 [[noreturn]] void ConvertError(const char* fmt, const AnsiString& s) { throw EConvertError(Format(fmt, s)); }
 
-// Optional sign and digits; the magnitude may not pass the limit of the sign.
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  char u = Upper(c);
+  return u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+}
+
+// Leading blanks, an optional sign, then decimal digits or $ and hexadecimal digits; nothing may
+// follow. The magnitude may not pass the limit of the sign, hexadecimal ones included, so $FFFFFFFF
+// is too large for 32 bits rather than -1.
 bool ParseInteger(const AnsiString& s, int64_t lo, int64_t hi, int64_t& out) {
   std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  const unsigned base = i < s.size() && s[i] == '$' ? 16 : 10;
+  if (base == 16) ++i;
   if (i == s.size()) return false;
-  uint64_t limit = neg ? uint64_t(0) - uint64_t(lo) : uint64_t(hi);
+  const uint64_t limit = neg ? uint64_t(0) - uint64_t(lo) : uint64_t(hi);
   uint64_t mag = 0;
   for (; i < s.size(); ++i) {
-    if (!IsDigit(s[i])) return false;
-    unsigned d = static_cast<unsigned>(s[i] - '0');
-    if (mag > (limit - d) / 10) return false;
-    mag = mag * 10 + d;
+    int d = base == 16 ? HexValue(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+    if (d < 0) return false;
+    if (mag > (limit - static_cast<unsigned>(d)) / base) return false;
+    mag = mag * base + static_cast<unsigned>(d);
   }
   out = neg ? static_cast<int64_t>(uint64_t(0) - mag) : static_cast<int64_t>(mag);
   return true;
 }
 
-// A decimal number as digits d1d2d3... and an exponent: value = 0.d1d2d3... * 10^Exp.
-// No digits is zero.
-struct Decimal {
-  std::string Digits;
-  int Exp = 0;
-  bool IsZero() const { return Digits.empty(); }
-};
+// The digits that FormatFloat starts from: |v| to 15 significant digits.
+TFloatRec ToDecimal(Extended v) { return FloatToDecimal(std::fabs(v), 15, NoDigitLimit); }
 
-// |v| to 15 significant digits.
-Decimal ToDecimal(Extended v) {
-  Decimal d;
-  if (v == 0) return d;
-  char buf[64];
-  {
-    CLocaleScope c;
-    std::snprintf(buf, sizeof buf, "%.14Le", std::fabs(v));
-  }
-  std::string s(buf);
-  std::size_t e = s.find('e');
-  for (std::size_t i = 0; i < e; ++i)
-    if (IsDigit(s[i])) d.Digits.push_back(s[i]);
-  d.Exp = std::atoi(s.c_str() + e + 1) + 1;
-  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-  return d;
-}
-
-// Keeps the first `keep` digits, rounding half away from zero.
-void RoundDigits(Decimal& d, int keep) {
-  if (d.IsZero() || keep >= static_cast<int>(d.Digits.size())) return;
-  if (keep < 0) {
-    d = Decimal{};
-    return;
-  }
-  bool up = d.Digits[static_cast<std::size_t>(keep)] >= '5';
-  d.Digits.resize(static_cast<std::size_t>(keep));
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.Digits[static_cast<std::size_t>(i)] == '9') d.Digits[static_cast<std::size_t>(i--)] = '0';
-    if (i >= 0) {
-      ++d.Digits[static_cast<std::size_t>(i)];
-    } else {
-      d.Digits.insert(d.Digits.begin(), '1');
-      ++d.Exp;
-    }
-  }
-  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-  if (d.Digits.empty()) d.Exp = 0;
-}
-
-char DigitAt(const Decimal& d, int index) {  // index 0 is the first significant digit
+char DigitAt(const TFloatRec& d, int index) {  // index 0 is the first significant digit
   return (index >= 0 && index < static_cast<int>(d.Digits.size())) ? d.Digits[static_cast<std::size_t>(index)] : '0';
 }
 
@@ -303,27 +268,26 @@ FloatSection Analyse(const std::string& text) {
 
 // The digits that the section shows: rounded to its decimals, or to its digit places when
 // scientific. sciExp receives the exponent to show.
-Decimal RoundFor(const FloatSection& sec, Extended a, int& sciExp) {
-  Decimal d = ToDecimal(a);
+TFloatRec RoundFor(const FloatSection& sec, Extended a, int& sciExp) {
+  TFloatRec d = ToDecimal(a);
   sciExp = 0;
   if (sec.Scientific) {
-    RoundDigits(d, std::max(sec.IntPlaces + sec.FracPlaces, 1));
-    if (!d.IsZero()) sciExp = d.Exp - sec.IntPlaces;
+    RoundDecimal(d, std::max(sec.IntPlaces + sec.FracPlaces, 1));
+    if (!d.Digits.empty()) sciExp = d.Exponent - sec.IntPlaces;
   } else {
-    RoundDigits(d, d.Exp + sec.FracPlaces);
+    RoundDecimal(d, d.Exponent + sec.FracPlaces);
   }
   return d;
 }
 
-AnsiString Render(const FloatSection& sec, const Decimal& d, int sciExp, bool minus) {
+AnsiString Render(const FloatSection& sec, const TFloatRec& d, int sciExp, bool minus) {
   std::string intDigits, frac;
   if (sec.Scientific) {
     for (int k = 0; k < sec.IntPlaces; ++k) intDigits.push_back(DigitAt(d, k));
     for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(DigitAt(d, sec.IntPlaces + j));
   } else {
-    if (!d.IsZero())
-      for (int k = 0; k < d.Exp; ++k) intDigits.push_back(DigitAt(d, k));
-    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(d.IsZero() ? '0' : DigitAt(d, d.Exp + j));
+    for (int k = 0; k < d.Exponent; ++k) intDigits.push_back(DigitAt(d, k));
+    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(DigitAt(d, d.Exponent + j));
   }
   while (static_cast<int>(frac.size()) > sec.MinFrac && frac.back() == '0') frac.pop_back();
 
@@ -402,8 +366,8 @@ AnsiString FormatFloat(const AnsiString& format, Extended v) {
   FloatSection sec = Analyse(sections[idx]);
   if (!sec.Scientific && a >= 1e18L) return FloatToStr(v);
   int sciExp;
-  Decimal d = RoundFor(sec, a, sciExp);
-  if (d.IsZero()) {
+  TFloatRec d = RoundFor(sec, a, sciExp);
+  if (d.Digits.empty()) {
     // Zero looks like zero: its own section, else the first without a sign.
     minus = false;
     sec = Analyse(sections.size() > 2 && !sections[2].empty() ? sections[2] : sections[0]);
@@ -732,8 +696,10 @@ struct DateTimeParts {
   int Year, Month, Day, Hour, Min, Sec, MSec, DayOfWeek;  // DayOfWeek 1 Sunday .. 7 Saturday
 };
 
+// The sign of a year before 1 goes before the padding: -0017, not 0-17.
 void AppendNumber(std::string& out, int v, int digits) {
-  std::string s = std::to_string(v);
+  if (v < 0) out.push_back('-');
+  std::string s = std::to_string(v < 0 ? -static_cast<int64_t>(v) : v);
   if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<std::size_t>(digits) - s.size(), '0');
   out += s;
 }

@@ -9,7 +9,9 @@
 using TDateTime = double;  // days since 1899-12-30; the fraction is the time of day
 
 // ---------------------------------------------------------------------------------------------
-// Integers. Optional sign and decimal digits, nothing else: blanks around the number are refused.
+// Integers. Leading blanks, an optional sign, then decimal digits or $ and hexadecimal digits
+// ("12", " -7", "$FF", "-$1a"); trailing blanks and anything else are refused, and so is a
+// magnitude beyond the type's range, in either base.
 // Failure: EConvertError "'%s' is not a valid integer value".
 
 int32_t StrToInt(const AnsiString& s);
@@ -28,12 +30,13 @@ AnsiString IntToStr(uint32_t v);
 Extended StrToFloat(const AnsiString& s);
 bool TryStrToFloat(const AnsiString& s, Extended& value);
 bool TryStrToFloat(const AnsiString& s, double& value);  // also false beyond the double range
-// The general form with 15 significant digits ("0.1", "1E20", "-2.5").
+// The general form with 15 significant digits ("0.1", "1E20", "-2.5"), rounded half away from
+// zero; "INF", "-INF" and "NAN" for the values that have no digits.
 AnsiString FloatToStr(Extended v);
 
 // Numeric patterns: 0 # . , E+ E- e+ e- 'quoted' "quoted", and up to three sections
 // positive;negative;zero. Digits are taken to 15 significant places, then rounded half away
-// from zero to the pattern's decimals. An empty pattern gives FloatToStr.
+// from zero to the pattern's decimals. An empty pattern, infinity and NaN give FloatToStr.
 AnsiString FormatFloat(const AnsiString& format, Extended v);
 
 // The locale's decimal number for a Currency value: [blanks][sign]digits with thousands

@@ -1,9 +1,11 @@
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <locale.h>
@@ -140,27 +142,131 @@ private:
 
 }  // namespace
 
-AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-  if (precision < 1) precision = 1;
-  if (precision > 18) precision = 18;
-  if (v == 0) return "0";
-  char buf[64];
+// ---------------------------------------------------------------------------------------------
+// Decimal digits
+
+void RoundDecimal(TFloatRec& rec, int keep) {
+  std::string& d = rec.Digits;
+  if (keep < static_cast<int>(d.size())) {
+    // The digits are exact, so a 5 at the cut means half or more: away from zero.
+    bool up = keep >= 0 && d[static_cast<std::size_t>(keep)] >= '5';
+    d.resize(static_cast<std::size_t>(std::max(keep, 0)));
+    if (up) {
+      std::size_t i = d.size();
+      while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+      if (i > 0) {
+        ++d[i - 1];
+      } else {
+        d.insert(d.begin(), '1');
+        ++rec.Exponent;
+      }
+    }
+    while (!d.empty() && d.back() == '0') d.pop_back();
+  }
+  if (d.empty()) {
+    rec.Exponent = 0;
+    rec.Negative = false;
+  }
+}
+
+TFloatRec FloatToDecimal(long double v, int precision, int decimals) {
+  TFloatRec rec;
+  if (std::isnan(v)) {
+    rec.Kind = TFloatRec::NaN;
+    return rec;
+  }
+  rec.Negative = std::signbit(v);
+  if (std::isinf(v)) {
+    rec.Kind = TFloatRec::Infinite;
+    return rec;
+  }
+  if (v == 0) {
+    rec.Negative = false;
+    return rec;
+  }
+  // |v| = M * 2^(e-64) with a 64-bit M: at most 64 - e digits after the point and fewer than
+  // e * log10(2) + 1 before it. Asked for that many, printf writes the exact expansion, with
+  // nothing left to round in its own way.
+  const long double a = std::fabs(v);
+  int e;
+  std::frexp(a, &e);
+  const int leading = static_cast<int>(std::floor(e * 0.30103)) + 1;
+  const int exactDigits = std::max(leading + std::max(64 - e, 0), 0);
+  std::string buf(static_cast<std::size_t>(exactDigits) + 32, '\0');
+  int n;
   {
     CNumericScope c;
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
+    n = std::snprintf(buf.data(), buf.size(), "%.*Le", exactDigits, a);
   }
-  // buf: [-]d.ddde[+-]xx
-  std::string s(buf);
-  bool neg = s[0] == '-';
-  if (neg) s.erase(0, 1);
-  std::size_t epos = s.find('e');
-  int exp = std::atoi(s.c_str() + epos + 1);
-  std::string digits;
+  buf.resize(static_cast<std::size_t>(std::max(n, 0)));
+  const std::size_t epos = buf.find('e');
   for (std::size_t i = 0; i < epos; ++i)
-    if (s[i] != '.') digits.push_back(s[i]);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (buf[i] >= '0' && buf[i] <= '9') rec.Digits.push_back(buf[i]);
+  rec.Exponent = std::atoi(buf.c_str() + epos + 1) + 1;
+  while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
+  // Both limits are counted from the first digit; long-long keeps the sum from overflowing.
+  const long long keep = std::min<long long>(precision, static_cast<long long>(rec.Exponent) + decimals);
+  RoundDecimal(rec, static_cast<int>(std::clamp<long long>(keep, -1, NoDigitLimit)));
+  return rec;
+}
+
+AnsiString FloatSpecialText(const TFloatRec& rec) {
+  if (rec.Kind == TFloatRec::NaN) return "NAN";
+  return rec.Negative ? "-INF" : "INF";
+}
+
+namespace {
+
+char DigitOf(const TFloatRec& rec, int index) {  // index 0 is the first significant digit
+  return index >= 0 && index < static_cast<int>(rec.Digits.size()) ? rec.Digits[static_cast<std::size_t>(index)] : '0';
+}
+
+// Fixed notation with `decimals` digits after the separator, the integral digits grouped by
+// `thousands` when it is not zero.
+std::string FixedText(const TFloatRec& rec, int decimals, char decimalSep, char thousands) {
+  std::string intPart(1, '0');
+  if (rec.Exponent > 0) {
+    intPart.resize(static_cast<std::size_t>(rec.Exponent));
+    for (int k = 0; k < rec.Exponent; ++k) intPart[static_cast<std::size_t>(k)] = DigitOf(rec, k);
+  }
+  std::string out = rec.Negative ? "-" : "";
+  for (std::size_t k = 0; k < intPart.size(); ++k) {
+    out.push_back(intPart[k]);
+    std::size_t left = intPart.size() - 1 - k;
+    if (thousands && left > 0 && left % 3 == 0) out.push_back(thousands);
+  }
+  if (decimals > 0) {
+    out.push_back(decimalSep);
+    for (int j = 0; j < decimals; ++j) out.push_back(DigitOf(rec, rec.Exponent + j));
+  }
+  return out;
+}
+
+// d.ddd with `digits` significant digits, then E, the exponent's sign and at least three digits.
+std::string ScientificText(const TFloatRec& rec, int digits, char decimalSep) {
+  std::string out = rec.Negative ? "-" : "";
+  out.push_back(DigitOf(rec, 0));
+  if (digits > 1) {
+    out.push_back(decimalSep);
+    for (int j = 1; j < digits; ++j) out.push_back(DigitOf(rec, j));
+  }
+  int exp = rec.Digits.empty() ? 0 : rec.Exponent - 1;
+  out.push_back('E');
+  out.push_back(exp < 0 ? '-' : '+');
+  std::string e = std::to_string(std::abs(exp));
+  if (e.size() < 3) e.insert(0, 3 - e.size(), '0');
+  return out + e;
+}
+
+}  // namespace
+
+AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
+  precision = std::clamp(precision, 1, 18);
+  const TFloatRec rec = FloatToDecimal(v, precision, NoDigitLimit);
+  if (rec.Kind != TFloatRec::Finite) return FloatSpecialText(rec);
+  if (rec.Digits.empty()) return "0";
+  const std::string& digits = rec.Digits;
+  const int exp = rec.Exponent - 1;  // of the first digit
   std::string out;
   if (exp < precision && std::fabs(v) >= 0.00001L) {
     if (exp < 0) {
@@ -174,7 +280,7 @@ AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
       out = ip;
       if (digits.size() > static_cast<std::size_t>(exp + 1)) {
         out.push_back(decimalSep);
-        out += digits.substr(exp + 1);
+        out += digits.substr(static_cast<std::size_t>(exp + 1));
       }
     }
   } else {
@@ -186,7 +292,7 @@ AnsiString FormatGeneral(long double v, int precision, char decimalSep) {
     out.push_back('E');
     out += std::to_string(exp);
   }
-  if (neg) out.insert(out.begin(), '-');
+  if (rec.Negative) out.insert(out.begin(), '-');
   return out;
 }
 
@@ -274,28 +380,17 @@ AnsiString FormatV(const AnsiString& fmt, const std::vector<TVarRec>& args) {
         long double v;
         if (auto* f = std::get_if<long double>(&a)) v = *f;
         else FormatError(fmt);
-        char sep = FormatSettings.DecimalSeparator;
-        CNumericScope cLocale;
+        const char sep = FormatSettings.DecimalSeparator;
         if (type == 'g') {
           piece = FormatGeneral(v, prec < 0 ? 15 : prec, sep);
-        } else if (type == 'e') {
-          std::snprintf(buf, sizeof buf, "%.*LE", prec < 0 ? 14 : std::max(prec - 1, 0), v);
-          std::string s(buf);
-          for (char& ch : s) if (ch == '.') ch = sep;
-          piece = s;
-        } else {
-          std::snprintf(buf, sizeof buf, "%.*Lf", prec < 0 ? 2 : prec, v);
-          std::string s(buf);
-          std::size_t dot = s.find('.');
-          if (dot != std::string::npos) s[dot] = sep;
-          if (type == 'n') {
-            std::size_t end = dot == std::string::npos ? s.size() : dot;
-            std::size_t begin = (s[0] == '-') ? 1 : 0;
-            for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(end) - 3; p > static_cast<std::ptrdiff_t>(begin); p -= 3)
-              s.insert(static_cast<std::size_t>(p), 1, FormatSettings.ThousandSeparator);
-          }
-          piece = s;
+          break;
         }
+        const int digits = type == 'e' ? (prec < 0 ? 15 : std::max(prec, 1)) : (prec < 0 ? 2 : prec);
+        const TFloatRec rec = type == 'e' ? FloatToDecimal(v, digits, NoDigitLimit)
+                                          : FloatToDecimal(v, NoDigitLimit, digits);
+        if (rec.Kind != TFloatRec::Finite) piece = FloatSpecialText(rec);
+        else if (type == 'e') piece = ScientificText(rec, digits, sep);
+        else piece = FixedText(rec, digits, sep, type == 'n' ? FormatSettings.ThousandSeparator : 0);
         break;
       }
       case 'p': {

@@ -69,7 +69,29 @@ extern const char* const SInvalidOp;  // "Invalid floating point operation"
   } while (0)
 
 // ---------------------------------------------------------------------------------------------
+// The decimal digits of a floating-point value, shared by every routine that writes numbers so
+// that they all round alike: |value| = 0.Digits * 10^Exponent, taken from the value's exact
+// binary value and rounded half away from zero to at most `precision` significant digits and at
+// most `decimals` digits after the decimal point.
+
+struct TFloatRec {
+  enum TKind { Finite, Infinite, NaN };
+  TKind Kind = Finite;
+  bool Negative = false;  // never set for a value that rounds to zero
+  int Exponent = 0;
+  std::string Digits;  // without trailing zeros; empty for zero
+};
+constexpr int NoDigitLimit = 1 << 20;
+TFloatRec FloatToDecimal(long double v, int precision, int decimals);
+// Keeps the first `keep` significant digits of rec, rounding half away from zero.
+void RoundDecimal(TFloatRec& rec, int keep);
+// The one spelling of infinity and NaN: "INF", "-INF", "NAN".
+AnsiString FloatSpecialText(const TFloatRec& rec);
+
+// ---------------------------------------------------------------------------------------------
 // Format: the platform's %s, %d, %u, %x, %g, %f, %e, %n, %% with optional width and precision.
+// %f and %n write `precision` decimals (2 by default), %e `precision` significant digits (15 by
+// default) and a signed exponent of at least three digits, %g the general form below.
 
 class TVarRec {
 public:

@@ -112,7 +112,9 @@ TEST_F(EditConversions, EachKindConvertsTheTextAsTypedOrRefusesIt) {
       {etInteger, "42", Variant(int32_t(42)), {}},
       {etInteger, "-7", Variant(int32_t(-7)), {}},
       {etInteger, "12.0", {}, {"EConvertError", "'12.0' is not a valid integer value"}},
-      {etInteger, " 12", {}, {"EConvertError", "' 12' is not a valid integer value"}},
+      {etInteger, " 12", Variant(int32_t(12)), {}},
+      {etInteger, "12 ", {}, {"EConvertError", "'12 ' is not a valid integer value"}},
+      {etInteger, "-$FF", Variant(int32_t(-255)), {}},
       {etInteger, "2147483648", {}, {"EConvertError", "'2147483648' is not a valid integer value"}},
       {etInt64, "12.5", Variant(int64_t(13)), {}},
       {etInt64, "-12.5", Variant(int64_t(-13)), {}},
@@ -184,6 +186,44 @@ TEST_F(EditConversions, VariantKindReadsTheTextByTheCurrentValuesType) {
     TOutcome r = Leave(etVariant, c.Text, c.Start);
     EXPECT_TRUE(r.Raised.empty()) << Describe(c.Start) << " '" << c.Text << "'";
     EXPECT_EQ(r.Value, c.Expected) << Describe(c.Start) << " '" << c.Text << "' gave " << Describe(r.Value);
+  }
+}
+
+// An integer text means the same number in an integer edit and in a variant edit, whether the
+// variant edit's value is empty or already an Integer.
+TEST_F(EditConversions, IntegerTextReadsAlikeInAnIntegerAndAVariantEdit) {
+  struct Case {
+    const char* Text;
+    std::optional<Variant> Integer;  // none: refused
+    Variant FromNull;
+    Variant FromInteger;
+  } cases[] = {
+      {"12", Variant(int32_t(12)), Variant(int32_t(12)), Variant(int32_t(12))},
+      {" 12", Variant(int32_t(12)), Variant(int32_t(12)), Variant(int32_t(12))},
+      {"  +12", Variant(int32_t(12)), Variant(int32_t(12)), Variant(int32_t(12))},
+      {"$FF", Variant(int32_t(255)), Variant(int32_t(255)), Variant(int32_t(255))},
+      {" -$ff", Variant(int32_t(-255)), Variant(int32_t(-255)), Variant(int32_t(-255))},
+      {"$7FFFFFFF", Variant(int32_t(2147483647)), Variant(int32_t(2147483647)), Variant(int32_t(2147483647))},
+      // Not integers: the variant edit falls back to a number, or to the text.
+      {"12 ", std::nullopt, Variant(12.0), Variant("12 ")},
+      {"2147483648", std::nullopt, Variant(2147483648.0), Variant("2147483648")},
+      {"$80000000", std::nullopt, Variant("$80000000"), Variant("$80000000")},
+  };
+  for (const Case& c : cases) {
+    TOutcome asInteger = Leave(etInteger, c.Text, Variant(int32_t(99)));
+    if (c.Integer) {
+      EXPECT_TRUE(asInteger.Raised.empty()) << c.Text;
+      EXPECT_EQ(asInteger.Value, *c.Integer) << c.Text << " gave " << Describe(asInteger.Value);
+    } else {
+      EXPECT_EQ(asInteger.Raised,
+                (std::vector<TRaised>{{"EConvertError", "'" + AnsiString(c.Text) + "' is not a valid integer value"}}))
+          << c.Text;
+    }
+    TOutcome fromNull = Leave(etVariant, c.Text);
+    EXPECT_EQ(fromNull.Value, c.FromNull) << c.Text << " gave " << Describe(fromNull.Value);
+    TOutcome fromInteger = Leave(etVariant, c.Text, Variant(int32_t(3)));
+    EXPECT_EQ(fromInteger.Value, c.FromInteger) << c.Text << " gave " << Describe(fromInteger.Value);
+    EXPECT_TRUE(fromNull.Raised.empty() && fromInteger.Raised.empty()) << c.Text;
   }
 }
 

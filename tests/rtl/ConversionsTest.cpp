@@ -50,21 +50,37 @@ TDateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
 
 // ---------------------------------------------------------------------------------------------
 
+// Leading blanks, a sign and $ hexadecimal are taken; trailing blanks are not, nor a magnitude
+// beyond the type in either base.
 TEST_F(Conversions, IntegerParsing) {
   struct Case { const char* text; bool ok; int32_t value; } cases[] = {
       {"0", true, 0},           {"-0", true, 0},          {"+5", true, 5},
       {"007", true, 7},         {"2147483647", true, INT32_MAX},
       {"-2147483648", true, INT32_MIN},
-      {"", false, 0},           {" ", false, 0},          {" 12", false, 0},
-      {"12 ", false, 0},        {"12.0", false, 0},       {"1e3", false, 0},
-      {"2147483648", false, 0}, {"-2147483649", false, 0}, {"--1", false, 0},
-      {"+", false, 0},          {"0x10", false, 0},       {"$10", false, 0},
-      {"1 000", false, 0},      {"12a", false, 0},        {"99999999999999999999", false, 0},
+      {" 12", true, 12},        {"   -7", true, -7},      {"\t+12", true, 12},
+      {"$FF", true, 255},       {"$ff", true, 255},       {"-$FF", true, -255},
+      {"+$1a", true, 26},       {" $10", true, 16},       {"$0", true, 0},
+      {"$7FFFFFFF", true, INT32_MAX},                     {"-$80000000", true, INT32_MIN},
+      {"$0000000000000000001", true, 1},                  {"-00000000000002147483648", true, INT32_MIN},
+      {"", false, 0},           {" ", false, 0},          {"12 ", false, 0},
+      {" 12 ", false, 0},       {"$FF ", false, 0},       {"12.0", false, 0},
+      {"1e3", false, 0},        {"2147483648", false, 0}, {"-2147483649", false, 0},
+      {"$80000000", false, 0},  {"$FFFFFFFF", false, 0},  {"-$80000001", false, 0},
+      {"$100000000", false, 0}, {"--1", false, 0},        {"+", false, 0},
+      {"-", false, 0},          {"$", false, 0},          {"-$", false, 0},
+      {"$G", false, 0},         {"$ 1", false, 0},        {"- 12", false, 0},
+      {"$-1", false, 0},        {"$$1", false, 0},        {"0x10", false, 0},
+      {"x10", false, 0},        {"1 000", false, 0},      {"12a", false, 0},
+      {"99999999999999999999", false, 0},                 {"$FFFFFFFFFFFFFFFFFFFF", false, 0},
   };
   for (const auto& c : cases) {
+    int32_t tried = -99;
+    EXPECT_EQ(TryStrToInt(c.text, tried), c.ok) << "[" << c.text << "]";
     if (c.ok) {
+      EXPECT_EQ(tried, c.value) << c.text;
       EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
     } else {
+      EXPECT_EQ(tried, -99) << c.text;  // a refused text leaves the variable alone
       EXPECT_EQ(ConvertErrorText([&] { StrToInt(c.text); }),
                 std::string("'") + c.text + "' is not a valid integer value");
     }
@@ -72,10 +88,15 @@ TEST_F(Conversions, IntegerParsing) {
 }
 
 TEST_F(Conversions, Int64Parsing) {
-  EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
-  EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
-  EXPECT_EQ(StrToInt64("2147483648"), 2147483648LL);
-  for (const char* bad : {"9223372036854775808", "-9223372036854775809", "18446744073709551616", " 1", "1.5", ""})
+  struct Case { const char* text; int64_t value; } good[] = {
+      {"9223372036854775807", INT64_MAX},      {"-9223372036854775808", INT64_MIN},
+      {"2147483648", 2147483648LL},            {" 1", 1},
+      {"  -$7fffffffffffffff", -INT64_MAX},    {"$7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"-$8000000000000000", INT64_MIN},       {"$FFFFFFFF", 4294967295LL},
+  };
+  for (const auto& c : good) EXPECT_EQ(StrToInt64(c.text), c.value) << c.text;
+  for (const char* bad : {"9223372036854775808", "-9223372036854775809", "18446744073709551616", "$8000000000000000",
+                          "$FFFFFFFFFFFFFFFF", "-$8000000000000001", "$10000000000000000", "1 ", "1.5", "", "$"})
     EXPECT_EQ(ConvertErrorText([&] { StrToInt64(bad); }), std::string("'") + bad + "' is not a valid integer value");
 }
 
@@ -160,6 +181,104 @@ TEST_F(Conversions, FormatGeneralOfExtendedValues) {
   EXPECT_EQ(Format("Overflow on rounding %g with a factor of %g.", 1e13L, 100.0L),
             "Overflow on rounding 10000000000000 with a factor of 100.");
   EXPECT_EQ(Format("%g", 0.5L), "0,5");
+}
+
+// Every routine rounds the exact decimal value of its argument, ties half away from zero; a value
+// just below a tie is not a tie.
+TEST_F(Conversions, NumberFormattingRoundsExactTiesHalfAwayFromZero) {
+  struct Case { AnsiString got; const char* want; } cases[] = {
+      // FloatToStr: 15 significant digits.
+      {FloatToStr(1234567890123.125), "1234567890123.13"},
+      {FloatToStr(-1234567890123.125), "-1234567890123.13"},
+      {FloatToStr(12345678901234.25), "12345678901234.3"},
+      {FloatToStr(123456789012344.5), "123456789012345"},
+      {FloatToStr(999999999999999.5), "1E15"},                // the carry makes a new digit
+      {FloatToStr(1.000000000000005), "1.00000000000001"},    // above the tie in binary
+      {FloatToStr(2.000000000000005), "2"},                   // below it
+      {FloatToStr(0.125), "0.125"},
+      // FormatFloat: the same 15 digits, then the pattern's decimals.
+      {FormatFloat("0.00", 12345678901234.25), "12345678901234.30"},
+      {FormatFloat("#,##0.00", 1234567890123.125), "1,234,567,890,123.13"},
+      {FormatFloat("0", 123456789012344.5), "123456789012345"},
+      {FormatFloat("0", 2.5), "3"},
+      {FormatFloat("0.00", -0.125), "-0.13"},
+      // Format %f and %n: the exact value at the asked decimals.
+      {Format("%.0f", 2.5), "3"},
+      {Format("%.0f", -2.5), "-3"},
+      {Format("%.0f", 0.5), "1"},
+      {Format("%.0f", 1.5), "2"},
+      {Format("%.2f", 0.125), "0.13"},
+      {Format("%.2f", -0.375), "-0.38"},
+      {Format("%.1f", 0.25), "0.3"},
+      {Format("%.1f", 0.15), "0.1"},                          // 0.1499999999999999944...
+      {Format("%.1f", 0.35), "0.3"},
+      {Format("%.1f", 0.45), "0.5"},                          // 0.4500000000000000111...
+      {Format("%.2f", 1.005), "1.00"},
+      {Format("%.2f", 12345678901234.25), "12345678901234.25"},
+      {Format("%.1f", 12345678901234.25), "12345678901234.3"},
+      {Format("%.0f", -0.4), "0"},                            // no minus on a zero
+      {Format("%.2f", -0.001), "0.00"},
+      {Format("%f", 1e20), "100000000000000000000.00"},
+      {Format("%.3f", 1e-300), "0.000"},
+      {Format("%.0f", 0.0), "0"},
+      {Format("%n", 1234567.125), "1,234,567.13"},
+      {Format("%.0n", -999.5), "-1,000"},
+      {Format("%.1n", 0.25), "0.3"},
+      // %g and %e: significant digits.
+      {Format("%g", 1234567890123.125), "1234567890123.13"},
+      {Format("%.2g", 0.125), "0.13"},
+      {Format("%.1g", 0.15), "0.1"},
+      {Format("%.2e", 1.25), "1.3E+000"},
+      {Format("%.2e", -1.25), "-1.3E+000"},
+      {Format("%.1e", 9.5), "1E+001"},
+      {Format("%.4e", 9.9995), "9.999E+000"},                 // 9.99949999999999938...
+      // Extended values, whose ties a Double cannot hold.
+      {Format("%.0f", 12345678901234568.5L), "12345678901234569"},
+      {Format("%.0f", -12345678901234568.5L), "-12345678901234569"},
+      {Format("%.17g", 12345678901234568.5L), "12345678901234569"},
+      {Format("%.18g", 12345678901234568.5L), "12345678901234568.5"},
+      {Format("%.1f", 0.25L), "0.3"},
+      {Format("%.0f", 0.5L - 0x1p-65L), "0"},                 // 0.49999999999999999997...
+      {Format("%.0f", -0.5L - 0x1p-64L), "-1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST_F(Conversions, ScientificFormatWritesASignedExponentOfAtLeastThreeDigits) {
+  struct Case { AnsiString got; const char* want; } cases[] = {
+      {Format("%e", 1234.5), "1.23450000000000E+003"},
+      {Format("%e", -1.5), "-1.50000000000000E+000"},
+      {Format("%e", 0.0), "0.00000000000000E+000"},
+      {Format("%.3e", 2.5e-7), "2.50E-007"},
+      {Format("%.1e", 7.0), "7E+000"},
+      {Format("%.0e", 7.0), "7E+000"},
+      {Format("%.3e", 1e-300), "1.00E-300"},
+      {Format("%.3e", 1e300), "1.00E+300"},
+      {Format("%.3e", 1e4000L), "1.00E+4000"},
+      {Format("%.3e", 1e-4000L), "1.00E-4000"},
+      {Format("%.3e", 9.999e99), "1.00E+100"},
+      {Format("%e", std::numeric_limits<Extended>::denorm_min()), "3.64519953188247E-4951"},
+      {Format("%e", std::numeric_limits<Extended>::max()), "1.18973149535723E+4932"},
+      {Format("%12.2e", 0.5), "    5.0E-001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  FormatSettings.DecimalSeparator = ',';
+  EXPECT_EQ(Format("%.3e", -0.000125), "-1,25E-004");
+}
+
+TEST_F(Conversions, InfinityAndNaNAreSpelledOneWayInEveryRoutine) {
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  struct Case { Extended v; const char* text; } values[] = {{inf, "INF"}, {-inf, "-INF"}, {nan, "NAN"}, {-nan, "NAN"}};
+  for (const auto& c : values) {
+    const double d = static_cast<double>(c.v);
+    for (const AnsiString& got :
+         {FloatToStr(c.v), FormatFloat("0.00", c.v), FormatFloat("#,##0;(#,##0);zero", c.v), FormatFloat("0.0E+00", c.v),
+          Format("%g", c.v), Format("%.3g", d), Format("%f", c.v), Format("%.0f", d), Format("%e", c.v),
+          Format("%.3e", d), Format("%n", c.v), Format("%.1n", d)})
+      EXPECT_EQ(got, c.text);
+    EXPECT_EQ(Format("%6f|%-6e|", d, d), Format("%6s|%-6s|", c.text, c.text));
+  }
 }
 
 // The platform's own table of patterns, with 1234, -1234, 0.5 and 0.
@@ -410,6 +529,10 @@ TEST_F(Conversions, DateTimePatterns) {
       {"yyyy-mm-dd hh:nn", -1.25, "1899-12-29 06:00"},
       {"yyyy-mm-dd hh:nn:ss", EncodeDate(2024, 1, 1) + 0.9999999999, "2024-01-02 00:00:00"},
       {"yyyy", EncodeDate(7, 1, 1), "0007"},
+      // Before year 1 the proleptic calendar goes on, with the sign before the padding.
+      {"yyyy-mm-dd", EncodeDate(1, 1, 1) - 1, "0000-12-31"},
+      {"yyyy-mm-dd yy", EncodeDate(1, 1, 1) - 6000, "-0016-07-29 -16"},
+      {"yyyy/m/d", EncodeDate(1, 1, 1) - 366000, "-1002/12/5"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, c.v), c.text) << c.format;
   EXPECT_THROW(FormatDateTime("c", std::nan("")), EInvalidOp);
