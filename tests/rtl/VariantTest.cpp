@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -192,6 +193,8 @@ TEST_F(VariantTest, StringToNumbers) {
   EXPECT_EQ(Variant("12").AsInteger(), 12);
   EXPECT_EQ(Variant("12.5").AsInteger(), 12);  // through the float parsing, ties to even
   EXPECT_EQ(Variant(" 12 ").AsInteger(), 12);  // the float parsing takes blanks
+  EXPECT_EQ(Variant("$FF").AsInteger(), 255);  // the integer parsing takes $ hexadecimal
+  EXPECT_EQ(Variant(" -$10").AsInt64(), -16);
   EXPECT_EQ(Variant("-9223372036854775808").AsInt64(), INT64_MIN);
   EXPECT_EQ(Variant("1.5").AsDouble(), 1.5);
   EXPECT_EQ(Variant("1e3").AsExtended(), 1000.0L);
@@ -254,6 +257,11 @@ TEST_F(VariantTest, ToText) {
       {Variant(0.1), "0.1"},
       {Variant(1e20), "1E20"},
       {Variant(1.1f), "1.1"},
+      {Variant(1234568.5f), "1234569"},  // seven digits, the tie away from zero
+      {Variant(1234567890123.125), "1234567890123.13"},
+      {Variant(std::numeric_limits<double>::infinity()), "INF"},
+      {Variant(-std::numeric_limits<float>::infinity()), "-INF"},
+      {Variant(std::numeric_limits<double>::quiet_NaN()), "NAN"},
       {Variant(Currency::FromCount(-12345)), "-1.2345"},
       {Variant(true), "True"},
       {Variant(false), "False"},
