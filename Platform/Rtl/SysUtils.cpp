@@ -197,14 +197,19 @@ TFloatRec FloatToDecimal(long double v, int precision, int decimals) {
   {
     CNumericScope c;
     n = std::snprintf(buf.data(), buf.size(), "%.*Le", exactDigits, a);
+    if (n >= 0 && static_cast<std::size_t>(n) >= buf.size()) {
+      buf.resize(static_cast<std::size_t>(n) + 1);
+      n = std::snprintf(buf.data(), buf.size(), "%.*Le", exactDigits, a);
+    }
   }
   buf.resize(static_cast<std::size_t>(std::max(n, 0)));
   const std::size_t epos = buf.find('e');
+  if (epos == std::string::npos) throw EInvalidOp(SInvalidOp);  // printf failed: no digits to give
   for (std::size_t i = 0; i < epos; ++i)
     if (buf[i] >= '0' && buf[i] <= '9') rec.Digits.push_back(buf[i]);
   rec.Exponent = std::atoi(buf.c_str() + epos + 1) + 1;
   while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
-  // Both limits are counted from the first digit; long-long keeps the sum from overflowing.
+  // Both limits as a count of significant digits; long long keeps the sum from overflowing.
   const long long keep = std::min<long long>(precision, static_cast<long long>(rec.Exponent) + decimals);
   RoundDecimal(rec, static_cast<int>(std::clamp<long long>(keep, -1, NoDigitLimit)));
   return rec;
