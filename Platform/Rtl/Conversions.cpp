@@ -69,10 +69,6 @@ bool ParseInteger(const AnsiString& s, int64_t lo, int64_t hi, int64_t& out) {
 // The digits that FormatFloat starts from: |v| to 15 significant digits.
 TFloatRec ToDecimal(Extended v) { return FloatToDecimal(std::fabs(v), 15, NoDigitLimit); }
 
-char DigitAt(const TFloatRec& d, int index) {  // index 0 is the first significant digit
-  return (index >= 0 && index < static_cast<int>(d.Digits.size())) ? d.Digits[static_cast<std::size_t>(index)] : '0';
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -283,11 +279,11 @@ TFloatRec RoundFor(const FloatSection& sec, Extended a, int& sciExp) {
 AnsiString Render(const FloatSection& sec, const TFloatRec& d, int sciExp, bool minus) {
   std::string intDigits, frac;
   if (sec.Scientific) {
-    for (int k = 0; k < sec.IntPlaces; ++k) intDigits.push_back(DigitAt(d, k));
-    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(DigitAt(d, sec.IntPlaces + j));
+    for (int k = 0; k < sec.IntPlaces; ++k) intDigits.push_back(d.DigitAt(k));
+    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(d.DigitAt(sec.IntPlaces + j));
   } else {
-    for (int k = 0; k < d.Exponent; ++k) intDigits.push_back(DigitAt(d, k));
-    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(DigitAt(d, d.Exponent + j));
+    for (int k = 0; k < d.Exponent; ++k) intDigits.push_back(d.DigitAt(k));
+    for (int j = 0; j < sec.FracPlaces; ++j) frac.push_back(d.DigitAt(d.Exponent + j));
   }
   while (static_cast<int>(frac.size()) > sec.MinFrac && frac.back() == '0') frac.pop_back();
 

@@ -222,17 +222,13 @@ AnsiString FloatSpecialText(const TFloatRec& rec) {
 
 namespace {
 
-char DigitOf(const TFloatRec& rec, int index) {  // index 0 is the first significant digit
-  return index >= 0 && index < static_cast<int>(rec.Digits.size()) ? rec.Digits[static_cast<std::size_t>(index)] : '0';
-}
-
 // Fixed notation with `decimals` digits after the separator, the integral digits grouped by
 // `thousands` when it is not zero.
 std::string FixedText(const TFloatRec& rec, int decimals, char decimalSep, char thousands) {
   std::string intPart(1, '0');
   if (rec.Exponent > 0) {
     intPart.resize(static_cast<std::size_t>(rec.Exponent));
-    for (int k = 0; k < rec.Exponent; ++k) intPart[static_cast<std::size_t>(k)] = DigitOf(rec, k);
+    for (int k = 0; k < rec.Exponent; ++k) intPart[static_cast<std::size_t>(k)] = rec.DigitAt(k);
   }
   std::string out = rec.Negative ? "-" : "";
   for (std::size_t k = 0; k < intPart.size(); ++k) {
@@ -242,7 +238,7 @@ std::string FixedText(const TFloatRec& rec, int decimals, char decimalSep, char 
   }
   if (decimals > 0) {
     out.push_back(decimalSep);
-    for (int j = 0; j < decimals; ++j) out.push_back(DigitOf(rec, rec.Exponent + j));
+    for (int j = 0; j < decimals; ++j) out.push_back(rec.DigitAt(rec.Exponent + j));
   }
   return out;
 }
@@ -250,10 +246,10 @@ std::string FixedText(const TFloatRec& rec, int decimals, char decimalSep, char 
 // d.ddd with `digits` significant digits, then E, the exponent's sign and at least three digits.
 std::string ScientificText(const TFloatRec& rec, int digits, char decimalSep) {
   std::string out = rec.Negative ? "-" : "";
-  out.push_back(DigitOf(rec, 0));
+  out.push_back(rec.DigitAt(0));
   if (digits > 1) {
     out.push_back(decimalSep);
-    for (int j = 1; j < digits; ++j) out.push_back(DigitOf(rec, j));
+    for (int j = 1; j < digits; ++j) out.push_back(rec.DigitAt(j));
   }
   int exp = rec.Digits.empty() ? 0 : rec.Exponent - 1;
   out.push_back('E');

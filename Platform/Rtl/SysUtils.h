@@ -80,6 +80,10 @@ struct TFloatRec {
   bool Negative = false;  // never set for a value that rounds to zero
   int Exponent = 0;
   std::string Digits;  // without trailing zeros; empty for zero
+  // The digit at `index` counted from the first significant one, '0' beyond the stored ones.
+  char DigitAt(int index) const {
+    return index >= 0 && index < static_cast<int>(Digits.size()) ? Digits[static_cast<std::size_t>(index)] : '0';
+  }
 };
 constexpr int NoDigitLimit = 1 << 20;
 TFloatRec FloatToDecimal(long double v, int precision, int decimals);
