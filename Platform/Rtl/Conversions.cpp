@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <langinfo.h>
@@ -13,23 +12,12 @@
 
 namespace {
 
-// Numbers are read and written in the C locale's form and then given our separators, so a
+// Numbers are read in the C locale's form after our separators are put back, so a
 // process locale set by a toolkit (setlocale(LC_ALL, "")) cannot change them.
 locale_t CLocale() {
   static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return loc;
 }
-
-class CLocaleScope {
-public:
-  CLocaleScope() : FOld(uselocale(CLocale())) {}
-  ~CLocaleScope() { uselocale(FOld); }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-  locale_t FOld;
-};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
