@@ -9,7 +9,7 @@
 using TDateTime = double;  // days since 1899-12-30; the fraction is the time of day
 
 // ---------------------------------------------------------------------------------------------
-// Integers. Leading blanks, an optional sign, then decimal digits or $ and hexadecimal digits
+// Integers. Leading spaces and tabs, an optional sign, then decimal digits or $ and hex digits
 // ("12", " -7", "$FF", "-$1a"); trailing blanks and anything else are refused, and so is a
 // magnitude beyond the type's range, in either base.
 // Failure: EConvertError "'%s' is not a valid integer value".
