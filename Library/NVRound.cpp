@@ -41,19 +41,22 @@ Extended RoundToFactor(TRoundMode Mode, Extended X, Extended F) {
   } catch (const EInvalidOp&) {
     throw EOverflow(Format(SRoundOverflow, X, F));
   }
-  // Kept in Extended: the additions may pass 2^63, which the conversion below then reports.
-  Extended a = static_cast<Extended>(count);
+  // The half or whole step is added to the 64-bit count: one that passes 2^63 is an invalid
+  // operation, even where dropping the decimals afterwards would come back under it.
+  int64_t step = 0;
   switch (Mode) {
     case rmNearest:
-      a += 5000.0L;
+      step = 5000;
       break;
     case rmUp:
-      if (Frac(a / 10000.0L) != 0) a += 10000.0L;
+      if (Frac(static_cast<Extended>(count) / 10000.0L) != 0) step = 10000;
       break;
     default:
       break;
   }
-  count = Round(Int(a / 10000.0L) * 10000.0L);
+  if (count > INT64_MAX - step) throw EInvalidOp(SInvalidOp);
+  count += step;
+  count = Round(Int(static_cast<Extended>(count) / 10000.0L) * 10000.0L);
   const Extended result = (static_cast<Extended>(count) / F) / 10000.0L;
   if (std::isnan(result)) throw EInvalidOp(SInvalidOp);  // 0 / 0, which the FPU reports as invalid
   return negative ? -result : result;

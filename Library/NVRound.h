@@ -20,8 +20,8 @@ enum TRoundMode : uint8_t {
 Currency RND(int32_t Factor, TRoundMode Mode, Currency Value);
 
 // X rounded to a multiple of 1/F, symmetric about zero; |X * F| is first taken to four decimals.
-// EOverflow when |X * F| in ten-thousandths does not fit 64 bits; EInvalidOp when the rounded count
-// no longer fits, or for an F of 0.
+// EOverflow when |X * F| in ten-thousandths does not fit 64 bits; EInvalidOp when adding the half
+// (rmNearest) or whole (rmUp) step to that count passes 2^63, or for an F of 0.
 Extended RoundToFactor(TRoundMode Mode, Extended X, Extended F);
 
 // Default for a Variant that is exactly Null; everything else goes through the Variant conversion

@@ -173,29 +173,38 @@ void TIBQuery::Prepare() {
   TIBTransaction* t = EffectiveTransaction();
   FPreparedOn = FDatabase;
   Remember(FDatabase->FPrepared, this);
-  Guard([&] {
-    Status st;
-    FStatement = FDatabase->Attachment()->prepare(&st, t->Handle(), 0, FParsed.Text.c_str(),
-                                                  static_cast<unsigned>(FDatabase->SQLDialect()),
-                                                  IStatement::PREPARE_PREFETCH_METADATA);
-    FStatementType = FStatement->getType(&st);
-    FInMeta = FStatement->getInputMetadata(&st);
-    FOutMeta = FStatement->getOutputMetadata(&st);
-    unsigned inputs = FInMeta->getCount(&st);
-    if (inputs != FParsed.Names.size())
-      throw EIBClientError(Format("%s: the statement has %u parameters, the text names %u", Name(), inputs,
-                                  static_cast<unsigned>(FParsed.Names.size())));
-    unsigned outputs = FOutMeta->getCount(&st);
-    FFields.clear();
-    for (unsigned i = 0; i < outputs; ++i) {
-      const char* alias = FOutMeta->getAlias(&st, i);
-      FFields.push_back(std::make_unique<TField>(
-          AnsiString(alias ? alias : ""),
-          FieldTypeOf(FOutMeta->getType(&st, i), FOutMeta->getSubType(&st, i), FOutMeta->getScale(&st, i))));
+  try {
+    Guard([&] {
+      Status st;
+      FStatement = FDatabase->Attachment()->prepare(&st, t->Handle(), 0, FParsed.Text.c_str(),
+                                                    static_cast<unsigned>(FDatabase->SQLDialect()),
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
+      FStatementType = FStatement->getType(&st);
+      FInMeta = FStatement->getInputMetadata(&st);
+      FOutMeta = FStatement->getOutputMetadata(&st);
+      unsigned inputs = FInMeta->getCount(&st);
+      if (inputs != FParsed.Names.size())
+        throw EIBClientError(Format("%s: the statement has %u parameters, the text names %u", Name(), inputs,
+                                    static_cast<unsigned>(FParsed.Names.size())));
+      unsigned outputs = FOutMeta->getCount(&st);
+      FFields.clear();
+      for (unsigned i = 0; i < outputs; ++i) {
+        const char* alias = FOutMeta->getAlias(&st, i);
+        FFields.push_back(std::make_unique<TField>(
+            AnsiString(alias ? alias : ""),
+            FieldTypeOf(FOutMeta->getType(&st, i), FOutMeta->getSubType(&st, i), FOutMeta->getScale(&st, i))));
+      }
+      FRow.assign((FOutMeta->getMessageLength(&st) + 7) / 8, 0);
+    });
+  } catch (...) {
+    // A refused prepare leaves nothing prepared: a later run prepares again instead of binding
+    // the statement's markers against a name list that does not match them.
+    try {
+      Unprepare();
+    } catch (...) {
     }
-    FRow.assign((FOutMeta->getMessageLength(&st) + 7) / 8, 0);
-  });
-  if (!FStatement) ReleaseHandles();
+    throw;
+  }
   Trace("Prepare", false);
 }
 

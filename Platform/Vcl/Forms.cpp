@@ -727,10 +727,15 @@ bool ViewInput::KeyDown(TWinControl* target, WORD key, TShiftState shift) {
       t->Perform(WM_SYSKEYDOWN, key, bits);
       return;
     }
-    if (t->Perform(CN_KEYDOWN, key, bits) != 0) {
+    // A dialog key whose handling failed (a Tab whose exit was refused) was taken all the same:
+    // no character follows it.
+    try {
+      taken = t->Perform(CN_KEYDOWN, key, bits) != 0;
+    } catch (...) {
       taken = true;
-      return;
+      throw;
     }
+    if (taken) return;
     t->Perform(WM_KEYDOWN, key, bits);
   });
   return taken;

@@ -355,7 +355,11 @@ namespace typinfo_detail {
 template <class V, class = void> struct Conv;
 
 template <class V> struct Conv<V, std::enable_if_t<std::is_integral_v<V> || std::is_enum_v<V>>> {
-  static TPropData To(V v) { return static_cast<int64_t>(v); }
+  static TPropData To(V v) {
+    // A character is its code 0..255, not the signed value of a plain char.
+    if constexpr (std::is_same_v<V, char>) return static_cast<int64_t>(static_cast<unsigned char>(v));
+    else return static_cast<int64_t>(v);
+  }
   static V From(const TPropData& d) {
     if constexpr (std::is_same_v<V, bool>) return std::get<int64_t>(d) != 0;
     else return static_cast<V>(std::get<int64_t>(d));

@@ -197,4 +197,40 @@ TEST_F(QueryTest, PrepareAndReopen) {
   EXPECT_FALSE(q->Prepared());
 }
 
+// The server counts every marker; the parameter list knows only the named ones.
+TEST_F(QueryTest, APrepareRefusedForMarkersThatDisagreeLeavesTheQueryUnprepared) {
+  Insert("a.exe", "a");
+  const struct {
+    const char* What;
+    const char* Sql;
+    bool ParamCheck;
+  } cases[] = {
+      {"a positional marker beside a named one", "SELECT ID FROM APP_UPDATE WHERE ID = ? OR FILE_NAME = :FILE_NAME",
+       true},
+      {"a positional marker without the name list", "SELECT ID FROM APP_UPDATE WHERE ID = ?", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::unique_ptr<TIBQuery> q(Conn->NewQuery(""));
+    q->SetParamCheck(c.ParamCheck);
+    q->SQL()->SetText(c.Sql);
+    if (c.ParamCheck) q->ParamByName("FILE_NAME")->SetAsString("a.exe");
+    // Every later attempt is refused again, never run with a list that is too short.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_THROW(attempt == 1 ? q->ExecSQL() : q->Open(), EIBClientError) << attempt;
+      EXPECT_FALSE(q->Prepared()) << attempt;
+      EXPECT_FALSE(q->Active()) << attempt;
+      EXPECT_EQ(q->FieldCount(), 0) << attempt;
+    }
+    // The same query with a text that agrees works.
+    q->SetParamCheck(true);
+    q->SQL()->SetText("SELECT ID FROM APP_UPDATE WHERE FILE_NAME = :FILE_NAME");
+    q->ParamByName("FILE_NAME")->SetAsString("a.exe");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 1);
+    q->Close();
+  }
+  EXPECT_TRUE(Conn->Transaction->Active());
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,12 @@ public:
   uint8_t Level() const { return FLevel; }
   void SetLevel(uint8_t v) { ++Writes, FLevel = v; }
   int32_t Fixed() const { return FFixed; }
+  // A reader that fails on request, as one whose object is in no state to answer.
+  int32_t Flaky() const {
+    if (FailReads) throw Exception("not readable now");
+    return FFlaky;
+  }
+  void SetFlaky(int32_t v) { ++Writes, FFlaky = v; }
 
   TBindMode Mode = bmSlow;
   TBindOptions Options{boTwo};
@@ -60,6 +69,8 @@ public:
   double FRatio = 2.5;
   uint8_t FLevel = 3;
   int32_t FFixed = 11;
+  int32_t FFlaky = 1;
+  bool FailReads = false;
 };
 
 const TTypeInfo* UnknownKindType(TTypeKind kind, const char* name) {
@@ -83,6 +94,7 @@ VCL_PUBLISHED(TBindTarget) {
   Property("Ratio", &TBindTarget::Ratio, &TBindTarget::SetRatio);
   Property("Level", &TBindTarget::Level, &TBindTarget::SetLevel);
   Property("Fixed", &TBindTarget::Fixed);
+  Property("Flaky", &TBindTarget::Flaky, &TBindTarget::SetFlaky);
   Property("Mode", &TBindTarget::Mode, &TBindTarget::Mode);
   Property("Options", &TBindTarget::Options, &TBindTarget::Options);
   Property("Partner", &TBindTarget::Partner, &TBindTarget::Partner);
@@ -400,6 +412,21 @@ TEST_F(ObjectEdit, CharacterPropertyIsEditedAsItsCode) {
   EXPECT_EQ(Describe(Edit1->Value()), "Integer:66");
 }
 
+// Cyrillic letters lie above 127 in code page 1251.
+TEST_F(ObjectEdit, CyrillicCharacterIsShownAndTypedAsItsCode) {
+  Target->FLetter = "Ж"_cp[0];
+  Bind(Edit1, "Letter");
+  EXPECT_EQ(Edit1->Text(), "198");
+  Show();
+  FocusTo(Edit1);
+  Edit(Edit1, "199");
+  FocusTo(Other);
+  EXPECT_TRUE(TakeRaised().empty());
+  EXPECT_EQ(Target->FLetter, "З"_cp[0]);
+  EXPECT_EQ(Edit1->Text(), "199");
+  EXPECT_EQ(Describe(Edit1->Value()), "Integer:199");
+}
+
 TEST_F(ObjectEdit, DateTimeAndInt64PropertiesAreEditedAsNumbers) {
   // Never focused here: leaving a float edit evaluates its text with the calculator library.
   auto* when = Bind(Add<TNVObjectEdit>("edWhen"), "When");
@@ -477,6 +504,145 @@ TEST_F(ObjectEdit, FailingLoadEndsTheBroadcastAfterTheWrite) {
   failing->SetDataProperty("Number");
   EXPECT_EQ(failing->Text(), "7");
   EXPECT_EQ(Target->Writes, 1);
+}
+
+// A load that fails must not leave the edit believing it is still loading: its next assignment
+// writes and broadcasts.
+TEST_F(ObjectEdit, AfterAFailedLoadTheNextAssignmentWrites) {
+  const TRaised refused{"Exception", "not readable now"};
+  // The first load, out of the binding.
+  Target->FailReads = true;
+  EXPECT_EQ(BindFails(Edit1, "Flaky"), refused);
+  Target->FailReads = false;
+  Edit1->SetValue(Variant(int32_t(5)));
+  EXPECT_EQ(Target->FFlaky, 5);
+  EXPECT_EQ(Target->Writes, 1);
+  EXPECT_EQ(Broadcasts, 1);
+
+  // A reload out of another edit's broadcast.
+  Bind(Other, "Number");
+  Target->FailReads = true;
+  EXPECT_EQ(SetFails(Other, Variant(int32_t(8))), refused);
+  EXPECT_EQ(Target->FNumber, 8);
+  Target->FailReads = false;
+  Broadcasts = 0;
+  Edit1->SetValue(Variant(int32_t(6)));
+  EXPECT_EQ(Target->FFlaky, 6);
+  EXPECT_EQ(Target->Writes, 3);
+  EXPECT_EQ(Broadcasts, 1);
+}
+
+// The load that binding starts is a message through the edit's replaceable window procedure.
+TEST_F(ObjectEdit, TheFirstLoadGoesThroughTheWindowProcedure) {
+  struct TState {
+    int Seen = 0;
+    bool Keep = false;
+  };
+  auto state = std::make_shared<TState>();
+  const TWndMethod previous = Edit1->WindowProc;
+  Edit1->WindowProc = [state, previous](TMessage& m) {
+    if (m.Msg == CM_REFRESHVALUE) {
+      ++state->Seen;
+      if (state->Keep) return;
+    }
+    previous(m);
+  };
+  Bind(Edit1, "Number");
+  EXPECT_EQ(state->Seen, 1);
+  EXPECT_EQ(Edit1->Text(), "42");
+  // A procedure that keeps the message to itself keeps the edit from loading.
+  state->Keep = true;
+  Target->FNumber = 17;
+  Edit1->SetDataProperty("Number");
+  EXPECT_EQ(state->Seen, 2);
+  EXPECT_EQ(Edit1->Text(), "42");
+  Edit1->WindowProc = previous;
+}
+
+// Which Null a cleared edit writes is asked of the bound property's kind before the edit's own.
+TEST_F(ObjectEdit, TheNullWrittenIsChosenByThePropertysKindFirst) {
+  const struct {
+    const char* Property;
+    TEditDataType Kind;  // set by the host after binding
+    const char* Raised;  // nothing: the write succeeds
+  } cases[] = {
+      {"Any", etString, nullptr},
+      {"Any", etInteger, nullptr},
+      {"Number", etVariant, "Cannot set non-variant property to Null."},
+      {"Caption", etVariant, "Cannot set non-variant property to Null."},
+  };
+  Show();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Property) + " as kind " + std::to_string(c.Kind));
+    auto* e = Bind(Add<TNVObjectEdit>(("edNull" + std::to_string(++n)).c_str()), c.Property);
+    e->SetEditDataType(c.Kind);
+    const Variant before = GetPropValue(Target, c.Property);
+    const int writes = Target->Writes;
+    FocusTo(e);
+    Edit(e, "");
+    FocusTo(Other);
+    if (c.Raised) {
+      EXPECT_EQ(TakeRaised(), (std::vector<TRaised>{{"EConvertError", c.Raised}}));
+      EXPECT_EQ(GetPropValue(Target, c.Property), before);
+      EXPECT_EQ(Target->Writes, writes);
+      EXPECT_TRUE(e->Focused());
+      // Let the edit go before the next case.
+      e->SetDataProperty("");
+      Edit(e, "1");
+      FocusTo(Other);
+      EXPECT_TRUE(TakeRaised().empty());
+    } else {
+      EXPECT_TRUE(TakeRaised().empty());
+      EXPECT_TRUE(Target->FAny.IsNull()) << Describe(Target->FAny);
+      EXPECT_EQ(Target->Writes, writes + 1);
+      Target->FAny = Variant(int32_t(7));
+    }
+  }
+}
+
+// A Null that cannot be written fails as such, also on a property without a writer.
+TEST_F(ObjectEdit, AnUnwritableNullFailsBeforeTheReadOnlyCheck) {
+  const struct {
+    const char* What;
+    std::function<void(TNVObjectEdit*)> Arm;
+    const char* Text;  // what the user leaves in the edit
+    const char* ClassName;
+    const char* MessageStart;
+  } cases[] = {
+      {"a required edit given Null by its handler",
+       [](TNVObjectEdit* e) {
+         e->SetRequired(true);
+         e->SetOnConvert([](TObject*, const AnsiString&, Variant& value) { value = Variant::Null(); });
+       },
+       "5", "EAssertionFailed", "Assertion failure (NVObjectEdit.cpp"},
+      {"a Variant edit cleared", [](TNVObjectEdit* e) { e->SetEditDataType(etVariant); }, "", "EConvertError",
+       "Cannot set non-variant property to Null."},
+  };
+  Show();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* e = Bind(Add<TNVObjectEdit>(("edFixed" + std::to_string(++n)).c_str()), "Fixed");
+    c.Arm(e);
+    FocusTo(e);
+    Edit(e, c.Text);
+    FocusTo(Other);
+    std::vector<TRaised> raised = TakeRaised();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].ClassName, c.ClassName);
+    EXPECT_EQ(raised[0].Message.substr(0, std::strlen(c.MessageStart)), c.MessageStart) << raised[0];
+    EXPECT_EQ(Target->FFixed, 11);
+    EXPECT_TRUE(e->Focused());
+    // Let the edit go before the next case.
+    e->SetDataProperty("");
+    e->SetOnConvert(nullptr);
+    e->SetRequired(false);
+    Edit(e, "1");
+    FocusTo(Other);
+    EXPECT_TRUE(Other->Focused());
+    EXPECT_TRUE(TakeRaised().empty());
+  }
 }
 
 TEST_F(ObjectEdit, UnboundEditIgnoresRefreshesAndWritesNothing) {

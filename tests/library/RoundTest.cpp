@@ -146,6 +146,14 @@ TEST(Round, RangeEdgesRaiseOverflowOrInvalidOperation) {
       {true, 1, rmDown, 0, 922337203685477.6L, Overflow, "Overflow on rounding 922337203685478 with a factor of 1."},
       {true, 10000, rmDown, 0, 1e4900L, Overflow, "Overflow on rounding 1E4900 with a factor of 10000."},
       {true, 0, rmNearest, 0, 2.5L, Invalid, "Invalid floating point operation"},
+      // The half or whole step added to a count within it of 2^63, even where dropping the
+      // decimals afterwards would come back under it.
+      {true, 1, rmNearest, 0, 922337203685477.45L, Invalid, "Invalid floating point operation"},
+      {true, 1, rmNearest, 0, -922337203685477.1L, Invalid, "Invalid floating point operation"},
+      {true, 1, rmUp, 0, 922337203685476.6L, Invalid, "Invalid floating point operation"},
+      {true, 10000, rmNearest, 0, 92233720368.54771L, Invalid, "Invalid floating point operation"},
+      {false, 1, rmUp, 9223372036854766000LL, 0, Invalid, "Invalid floating point operation"},
+      {false, 1, rmUp, -9223372036854766000LL, 0, Invalid, "Invalid floating point operation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Direct ? "RoundToFactor" : "RND") + " factor " + std::to_string(c.Factor) + " mode " +
@@ -165,6 +173,12 @@ TEST(Round, RangeEdgesRaiseOverflowOrInvalidOperation) {
   EXPECT_EQ(RND(1, rmDown, Currency::FromCount(maxCount)).Count, 9223372036854770000LL);
   EXPECT_EQ(RND(1, rmDown, Currency::FromCount(minCount + 1)).Count, -9223372036854770000LL);
   EXPECT_EQ(RoundToFactor(rmDown, 922337203685477.5L, 1), 922337203685477.0L);
+  // 2^63 - 808 ten-thousandths: the half step still fits.
+  EXPECT_EQ(RoundToFactor(rmNearest, 922337203685477.0L, 1), 922337203685477.0L);
+  EXPECT_EQ(RoundToFactor(rmNearest, -922337203685477.0L, 1), -922337203685477.0L);
+  // Without a fraction rmUp adds nothing.
+  EXPECT_EQ(RoundToFactor(rmUp, 922337203685477.0L, 1), 922337203685477.0L);
+  EXPECT_EQ(RND(1, rmUp, Currency::FromCount(9223372036854770000LL)).Count, 9223372036854770000LL);
 }
 
 }  // namespace

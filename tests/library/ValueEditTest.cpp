@@ -225,6 +225,38 @@ TEST_F(ValueEdit, AFailingValueChangedHandlerRefusesTheExitWithTheNewValueKept) 
   EXPECT_EQ(TakeRaised(), (std::vector<TRaised>{{"Exception", "not now"}}));
 }
 
+// The platform's entry selects nothing here: the selection is the refused exit's own.
+TEST_F(ValueEdit, RefusedExitSelectsTheWholeTextAlsoWithoutAutoSelect) {
+  A->SetEditDataType(etInteger);
+  A->SetAutoSelect(false);
+  Show();
+  Edit(A, "12x");
+  ASSERT_FALSE(AllSelected(A));
+  FocusTo(B);
+  EXPECT_EQ(TakeRaised().size(), 1u);
+  EXPECT_TRUE(A->Focused());
+  EXPECT_EQ(A->SelStart(), 0);
+  EXPECT_EQ(A->SelLength(), 3);
+}
+
+// What OnEnter leaves in the text and colour is what the entry takes.
+TEST_F(ValueEdit, TextAndColourAreTakenAfterOnEnter) {
+  A->SetEditDataType(etString);
+  A->SetText("before entry");
+  A->OnEnter = [this](TObject*) {
+    Log.push_back("enter edA");
+    A->SetText("set on entry");
+    A->SetColor(clRed);
+  };
+  Show();
+  ASSERT_TRUE(A->Focused());
+  EXPECT_EQ(A->Color(), clInfoBk);
+  FocusTo(B);
+  EXPECT_TRUE(TakeRaised().empty());
+  EXPECT_EQ(TakeLog(), (Lines{"enter edA", "exit edA"}));  // unchanged since the entry
+  EXPECT_EQ(Describe(A->Value()), "String:set on entry");
+}
+
 TEST_F(ValueEdit, OnConvertReplacesTheConversionEntirely) {
   A->SetEditDataType(etInteger);
   A->SetRequired(true);

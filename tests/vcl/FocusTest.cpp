@@ -149,6 +149,38 @@ TEST_F(Focus, TabAndShiftTabFollowTheTabOrderAndSkipWhatCannotTakeTheFocus) {
   EXPECT_EQ(press({ssShift}), f.Edit1);
 }
 
+TEST_F(Focus, NoCharacterFollowsATabThatMovedOrTriedToMoveTheFocus) {
+  FocusForm f;
+  f.Form->Show();
+  std::vector<std::string> chars;
+  for (TEdit* e : {f.Edit1, f.Edit2}) {
+    std::string name = e->Name();
+    e->OnKeyPress = [&chars, name](TObject*, char& ch) {
+      chars.push_back(name + " " + std::to_string(static_cast<unsigned char>(ch)));
+    };
+  }
+  ws->QueueKey(VK_TAB);
+  ws->QueueKey(VK_TAB, {ssShift});
+  Application->ProcessMessages();
+  EXPECT_TRUE(f.Edit1->Focused());
+  EXPECT_TRUE(chars.empty());
+
+  f.Edit1->OnExit = [&](TObject*) {
+    f.Edit1->SetFocus();
+    throw EConvertError("'x' is not a valid integer value");
+  };
+  ws->QueueKey(VK_TAB);
+  ws->QueueKey(VK_TAB, {ssShift});
+  ws->QueueKey('A');  // other characters still arrive
+  Application->ProcessMessages();
+  EXPECT_TRUE(f.Edit1->Focused());
+  EXPECT_EQ(ws->MessageBoxes().size(), 2u);
+  EXPECT_EQ(chars, (std::vector<std::string>{"Edit1 97"}));
+  EXPECT_EQ(f.Edit1->Text(), "a");
+  f.Edit1->OnExit = nullptr;
+  f.Edit1->OnKeyPress = f.Edit2->OnKeyPress = nullptr;
+}
+
 TEST_F(Focus, SelectNextWithoutTabStopsMovesAmongTheChildrenOfOneParent) {
   FocusForm f;
   f.Form->Show();

@@ -172,6 +172,36 @@ TEST(TypInfo, ReadsEveryKindAsThePartsTableSays) {
   }
 }
 
+// Every Cyrillic letter of code page 1251 lies above 127: a character is its code 0..255.
+TEST(TypInfo, CharactersReadAndWriteAsTheirCodeUpTo255) {
+  TProbe p(nullptr);
+  const TPropInfo* letter = GetPropInfo(&p, "Letter");
+  ASSERT_NE(letter, nullptr);
+  const struct {
+    char Stored;
+    int32_t Code;
+  } cases[] = {{'\0', 0}, {'A', 65}, {'\x7F', 127}, {'\x80', 128}, {'\xC6', 198}, {'\xFF', 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Code);
+    p.Letter = c.Stored;
+    Variant v = GetPropValue(&p, "Letter");
+    EXPECT_EQ(v.VarType(), varInteger);
+    EXPECT_EQ(v.AsInteger(), c.Code);
+    EXPECT_EQ(GetOrdProp(&p, letter), c.Code);
+
+    p.Letter = '?';
+    SetPropValue(&p, "Letter", Variant(c.Code));
+    EXPECT_EQ(p.Letter, c.Stored);
+    p.Letter = '?';
+    SetOrdProp(&p, letter, c.Code);
+    EXPECT_EQ(p.Letter, c.Stored);
+  }
+  // The code that 'Ж' would read as when widened with its sign is no character.
+  p.Letter = '\xC6';
+  EXPECT_THROW(SetPropValue(&p, "Letter", Variant(int32_t(-58))), ERangeError);
+  EXPECT_EQ(p.Letter, '\xC6');
+}
+
 TEST(TypInfo, ReadsClassesAsANumberStandingForTheObject) {
   TProbe a(nullptr), b(nullptr);
   Variant va = GetPropValue(&a, "Font");
