@@ -9,6 +9,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ! -S /run/dbus/system_bus_socket ]; then
   $SUDO mkdir -p /run/dbus
+  $SUDO rm -f /run/dbus/pid  # left by a bus that is gone: its socket is
   $SUDO dbus-daemon --system --fork
 fi
 conf="$(mktemp)"
