@@ -175,14 +175,22 @@ TDaemon::TDaemon() : FFolder(Folder()) {
                                                    "[wide-area]\nenable-wide-area=no\n"
                                                    "[publish]\npublish-workstation=no\npublish-hinfo=no\n"
                                                    "publish-addresses=yes\n";
-  FBus = Start({"dbus-daemon", "--config-file=" + FFolder + "/bus.conf", "--nofork"});
-  const std::string busSocket = FFolder + "/bus";
-  if (!WaitFor([&] { return fs::exists(busSocket) || !FBus->Running(); }, 10) || !fs::exists(busSocket))
-    throw std::runtime_error("the test's D-Bus daemon did not start:\n" + Log());
-  FDaemon = Start({VU_AVAHI_NS, "--net", FFolder + "/run", "avahi-daemon", "-f", FFolder + "/avahi-daemon.conf",
-                   "--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title"});
-  if (!WaitFor([&] { return Reachable() || !FDaemon->Running(); }, 20) || !Reachable())
-    throw std::runtime_error("the test's Avahi daemon did not start:\n" + Log());
+  try {
+    FBus = Start({"dbus-daemon", "--config-file=" + FFolder + "/bus.conf", "--nofork"});
+    const std::string busSocket = FFolder + "/bus";
+    if (!WaitFor([&] { return fs::exists(busSocket) || !FBus->Running(); }, 10) || !fs::exists(busSocket))
+      throw std::runtime_error("the test's D-Bus daemon did not start:\n" + Log());
+    FDaemon = Start({VU_AVAHI_NS, "--net", FFolder + "/run", "avahi-daemon", "-f", FFolder + "/avahi-daemon.conf",
+                     "--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title"});
+    if (!WaitFor([&] { return Reachable() || !FDaemon->Running(); }, 20) || !Reachable())
+      throw std::runtime_error("the test's Avahi daemon did not start:\n" + Log());
+  } catch (...) {
+    FDaemon.reset();
+    FBus.reset();
+    std::error_code ec;
+    fs::remove_all(FFolder, ec);
+    throw;
+  }
 }
 
 TDaemon::~TDaemon() {
