@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/install-deps.sh
+bash tools/system-avahi-daemon.sh
 if [ -f tools/firebird-test-server.sh ]; then
   bash tools/firebird-test-server.sh start
   # shellcheck disable=SC1091

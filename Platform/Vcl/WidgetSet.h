@@ -61,12 +61,27 @@ struct TFolderBrowseRequest {
   std::function<void(TFolderBrowseBox& box, const AnsiString& path)> OnSelectionChanged;
 };
 
-// The shell's network computer box.
+// The network's computers as a search finds them while the computer box is open. The search
+// moves on only when it is polled, always on the user-interface thread.
+class TComputerSearch {
+public:
+  virtual ~TComputerSearch() = default;
+  // Takes in what the network answered meanwhile, without waiting, and gives every name found so
+  // far (cp1251, in the order the box shows them) when that changed since the last call.
+  virtual std::optional<std::vector<AnsiString>> Poll() = 0;
+  // True once the network has answered everything that it knows now; later announcements may
+  // still come.
+  virtual bool Finished() const = 0;
+};
+
+// The shell's network computer box. It shows at once with the names known then and, while it is
+// open, polls the search from its own event loop (about every 50 ms) and shows each new list.
 struct TComputerBrowseRequest {
   HWND Owner = nullptr;
   AnsiString Title;
   UINT Flags = 0;
-  std::vector<AnsiString> Computers;  // the names to offer
+  std::vector<AnsiString> Computers;  // the names to offer when the box opens
+  TComputerSearch* Search = nullptr;  // null: no more names; valid only until the box returns
 };
 
 class TWidgetSet {

@@ -1,5 +1,7 @@
 // The network's computers as the local network announces them through DNS-SD, read with the
-// Avahi client library.
+// Avahi client library. The search enumerates the service types that are announced, browses each
+// type and resolves each service to the host that offers it; it runs on a poll of its own that
+// only its owner drives, so no thread is involved and freeing it ends everything at once.
 #include "Shell.h"
 
 #include "SysUtils.h"
@@ -10,7 +12,6 @@
 #include <avahi-common/error.h>
 #include <avahi-common/simple-watch.h>
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -19,8 +20,7 @@
 
 namespace {
 
-// Services that computers commonly announce; each host is listed once whatever it offers.
-constexpr const char* ServiceTypes[] = {"_workstation._tcp", "_ssh._tcp", "_smb._tcp", "_sftp-ssh._tcp"};
+using Clock = std::chrono::steady_clock;
 
 struct TPollDeleter {
   void operator()(AvahiSimplePoll* p) const { avahi_simple_poll_free(p); }
@@ -31,43 +31,90 @@ struct TClientDeleter {
 using TPoll = std::unique_ptr<AvahiSimplePoll, TPollDeleter>;
 using TClient = std::unique_ptr<AvahiClient, TClientDeleter>;
 
-// The client calls back while it is being created, before avahi_client_new returns.
-void IgnoreClientState(AvahiClient*, AvahiClientState, void*) {}
-
-// One browse: browsers for each service type and a resolver for each service found, all freed
-// with the client.
-class TBrowse {
-public:
-  TBrowse(AvahiSimplePoll* poll, AvahiClient* client) : FPoll(poll), FClient(client) {}
-
-  void Run(int milliseconds) {
-    for (const char* type : ServiceTypes) {
-      AvahiServiceBrowser* b = avahi_service_browser_new(FClient, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type,
-                                                         nullptr, AvahiLookupFlags(0), &TBrowse::OnBrowse, this);
-      if (b) ++FBrowsing;
+// The name of a host as the box shows it and the resolver takes it: its labels, unescaped, joined
+// by points, in cp1251. Nothing when a label holds what a host name cannot carry into the database
+// name (a point, a colon, a slash, a blank) or a character that cp1251 lacks.
+std::optional<AnsiString> HostName(const char* host) {
+  std::string name;
+  const char* p = host;
+  char label[AVAHI_LABEL_MAX];
+  while (*p) {
+    if (!avahi_unescape_label(&p, label, sizeof label) || !*label) return std::nullopt;
+    for (const char* c = label; *c; ++c) {
+      auto ch = static_cast<unsigned char>(*c);
+      if (ch <= ' ' || ch == 0x7f || ch == '.' || ch == ':' || ch == '/' || ch == '\\') return std::nullopt;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!FFailed && (FBrowsing > 0 || FResolving > 0)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      if (avahi_simple_poll_iterate(FPoll, static_cast<int>(left.count())) != 0) break;
+    if (!name.empty()) name += '.';
+    name.append(label);
+  }
+  if (name.empty()) return std::nullopt;
+  AnsiString shown = Utf8ToAnsi(name);
+  if (AnsiToUtf8(shown) != name) return std::nullopt;
+  return shown;
+}
+
+class TAvahiSearch : public TComputerSearch {
+public:
+  // Null when the daemon cannot be reached.
+  static std::unique_ptr<TAvahiSearch> Start() {
+    std::unique_ptr<TAvahiSearch> search(new TAvahiSearch);
+    search->FPoll.reset(avahi_simple_poll_new());
+    if (!search->FPoll) return nullptr;
+    int error = 0;
+    search->FClient.reset(avahi_client_new(avahi_simple_poll_get(search->FPoll.get()), AvahiClientFlags(0),
+                                           &TAvahiSearch::OnClientState, search.get(), &error));
+    if (!search->FClient || search->FFailed) return nullptr;
+    if (!avahi_service_type_browser_new(search->FClient.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, nullptr,
+                                        AvahiLookupFlags(0), &TAvahiSearch::OnType, search.get()))
+      return nullptr;
+    return search;
+  }
+
+  std::optional<std::vector<AnsiString>> Poll() override {
+    // Each turn handles one socket event or one D-Bus message; a short burst per poll.
+    const auto end = Clock::now() + std::chrono::milliseconds(3);
+    for (int turn = 0; turn < 64 && !FFailed && Clock::now() < end; ++turn)
+      if (avahi_simple_poll_iterate(FPoll.get(), 0) != 0) break;
+    if (!FChanged) return std::nullopt;
+    FChanged = false;
+    return Names();
+  }
+
+  bool Finished() const override { return FFailed || (FTypesListed && FBrowsing == 0 && FResolving == 0); }
+
+  // Runs the search until it is finished or the time is up.
+  void Wait(int milliseconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!Finished()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || avahi_simple_poll_iterate(FPoll.get(), static_cast<int>(left)) != 0) break;
     }
   }
 
-  // Host names with their domains ("pc.local" -> "pc", "local").
-  const std::set<std::pair<std::string, std::string>>& Hosts() const { return FHosts; }
+  std::vector<AnsiString> Names() const {
+    std::vector<AnsiString> names;
+    for (const auto& [key, name] : FHosts) names.push_back(name);
+    return names;
+  }
 
 private:
-  static void OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
-                       AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
-                       AvahiLookupResultFlags, void* userdata) {
-    auto* self = static_cast<TBrowse*>(userdata);
+  TAvahiSearch() = default;
+
+  static void OnClientState(AvahiClient*, AvahiClientState state, void* userdata) {
+    // Also called while the client is being made, before avahi_client_new returns.
+    if (state == AVAHI_CLIENT_FAILURE) static_cast<TAvahiSearch*>(userdata)->FFailed = true;
+  }
+
+  static void OnType(AvahiServiceTypeBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                     AvahiBrowserEvent event, const char* type, const char* domain, AvahiLookupResultFlags,
+                     void* userdata) {
+    auto* self = static_cast<TAvahiSearch*>(userdata);
     switch (event) {
       case AVAHI_BROWSER_NEW:
-        self->Resolve(interface, protocol, name, type, domain);
+        self->Browse(interface, protocol, type, domain);
         break;
       case AVAHI_BROWSER_ALL_FOR_NOW:
-        if (self->FBrowsing > 0) --self->FBrowsing;
+        self->FTypesListed = true;
         break;
       case AVAHI_BROWSER_FAILURE:
         self->FFailed = true;
@@ -77,77 +124,65 @@ private:
     }
   }
 
-  void Resolve(AvahiIfIndex interface, AvahiProtocol protocol, const char* name, const char* type,
-               const char* domain) {
-    // A service seen on several interfaces or protocols is resolved once.
-    if (!FSeen.insert({name, type, domain}).second) return;
-    // The host's name is all we need: no addresses, no TXT records.
-    AvahiServiceResolver* r = avahi_service_resolver_new(
-        FClient, interface, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
-        AvahiLookupFlags(AVAHI_LOOKUP_NO_TXT | AVAHI_LOOKUP_NO_ADDRESS), &TBrowse::OnResolve, this);
-    if (r) ++FResolving;
+  void Browse(AvahiIfIndex, AvahiProtocol, const char* type, const char* domain) {
+    // A type seen on several interfaces or protocols is browsed once, everywhere.
+    if (!type || !FTypes.insert({type, domain ? domain : ""}).second) return;
+    if (avahi_service_browser_new(FClient.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type, domain,
+                                  AvahiLookupFlags(0), &TAvahiSearch::OnService, this))
+      ++FBrowsing;
   }
 
-  static void OnResolve(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
-                        const char*, const char*, const char* domain, const char* hostName,
-                        const AvahiAddress*, uint16_t, AvahiStringList*, AvahiLookupResultFlags, void* userdata) {
-    auto* self = static_cast<TBrowse*>(userdata);
-    if (event == AVAHI_RESOLVER_FOUND && hostName && *hostName)
-      self->FHosts.insert({hostName, domain ? domain : ""});
+  static void OnService(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                        AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
+                        AvahiLookupResultFlags, void* userdata) {
+    auto* self = static_cast<TAvahiSearch*>(userdata);
+    switch (event) {
+      case AVAHI_BROWSER_NEW:
+        self->Resolve(interface, protocol, name, type, domain);
+        break;
+      case AVAHI_BROWSER_ALL_FOR_NOW:
+      case AVAHI_BROWSER_FAILURE:  // one type that cannot be browsed leaves the others
+        if (self->FBrowsing > 0) --self->FBrowsing;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Resolve(AvahiIfIndex interface, AvahiProtocol protocol, const char* name, const char* type,
+               const char* domain) {
+    if (!name || !type || !domain || !FServices.insert({name, type, domain}).second) return;
+    // The host's name is all we need: no addresses, no TXT records.
+    if (avahi_service_resolver_new(FClient.get(), interface, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
+                                   AvahiLookupFlags(AVAHI_LOOKUP_NO_TXT | AVAHI_LOOKUP_NO_ADDRESS),
+                                   &TAvahiSearch::OnResolved, this))
+      ++FResolving;
+  }
+
+  static void OnResolved(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+                         const char*, const char*, const char*, const char* hostName, const AvahiAddress*,
+                         uint16_t, AvahiStringList*, AvahiLookupResultFlags, void* userdata) {
+    auto* self = static_cast<TAvahiSearch*>(userdata);
+    if (event == AVAHI_RESOLVER_FOUND && hostName)
+      if (std::optional<AnsiString> host = HostName(hostName))
+        // Host names ignore letter case: one entry per name, sorted that way.
+        if (self->FHosts.emplace(AnsiLowerCase(*host), *host).second) self->FChanged = true;
     avahi_service_resolver_free(r);
     if (self->FResolving > 0) --self->FResolving;
   }
 
-  AvahiSimplePoll* FPoll;
-  AvahiClient* FClient;
+  // The poll outlives the client, which frees its browsers and resolvers with itself.
+  TPoll FPoll;
+  TClient FClient;
+  bool FFailed = false;
+  bool FTypesListed = false;
+  bool FChanged = false;
   int FBrowsing = 0;
   int FResolving = 0;
-  bool FFailed = false;
-  std::set<std::tuple<std::string, std::string, std::string>> FSeen;
-  std::set<std::pair<std::string, std::string>> FHosts;
+  std::set<std::pair<std::string, std::string>> FTypes;
+  std::set<std::tuple<std::string, std::string, std::string>> FServices;
+  std::map<AnsiString, AnsiString> FHosts;
 };
-
-// A DNS name's labels without their escapes (each byte outside ASCII comes as \DDD).
-std::vector<std::string> Labels(const std::string& name) {
-  std::vector<std::string> labels;
-  const char* p = name.c_str();
-  char label[AVAHI_LABEL_MAX];
-  while (*p) {
-    if (!avahi_unescape_label(&p, label, sizeof label)) break;
-    labels.emplace_back(label);
-  }
-  return labels;
-}
-
-std::string Join(const std::vector<std::string>& labels, std::size_t from) {
-  std::string s;
-  for (std::size_t i = from; i < labels.size(); ++i) s += (i > from ? "." : "") + labels[i];
-  return s;
-}
-
-// "pc.local" -> "pc" unless another host would then bear the same name.
-std::vector<AnsiString> ShortNames(const std::set<std::pair<std::string, std::string>>& hosts) {
-  std::vector<std::pair<std::string, std::string>> names;  // full, short
-  std::map<std::string, std::set<std::string>> fullByShort;
-  for (const auto& [host, domain] : hosts) {
-    std::vector<std::string> labels = Labels(host);
-    if (labels.empty()) continue;
-    std::string full = Join(labels, 0);
-    bool inDomain = labels.size() > 1 && LowerCase(Join(labels, 1)) == LowerCase(Join(Labels(domain), 0));
-    std::string shortName = inDomain ? labels[0] : full;
-    names.emplace_back(full, shortName);
-    fullByShort[LowerCase(shortName)].insert(LowerCase(full));
-  }
-  // Host names ignore letter case: one entry per name, sorted that way.
-  std::map<std::string, AnsiString> shown;
-  for (const auto& [full, shortName] : names) {
-    const std::string& name = fullByShort[LowerCase(shortName)].size() > 1 ? full : shortName;
-    shown.emplace(LowerCase(name), Utf8ToAnsi(name));
-  }
-  std::vector<AnsiString> result;
-  for (const auto& [key, name] : shown) result.push_back(name);
-  return result;
-}
 
 class TAvahiComputerSource : public TNetworkComputerSource {
 public:
@@ -157,24 +192,20 @@ public:
     TPoll poll(avahi_simple_poll_new());
     if (!poll) return false;
     int error = 0;
-    TClient client(avahi_client_new(avahi_simple_poll_get(poll.get()), AvahiClientFlags(0), IgnoreClientState,
-                                    nullptr, &error));
+    TClient client(avahi_client_new(
+        avahi_simple_poll_get(poll.get()), AvahiClientFlags(0), [](AvahiClient*, AvahiClientState, void*) {},
+        nullptr, &error));
     return client && avahi_client_get_state(client.get()) != AVAHI_CLIENT_FAILURE;
   }
 
   std::vector<AnsiString> Computers() override {
-    TPoll poll(avahi_simple_poll_new());
-    if (!poll) return {};
-    int error = 0;
-    TClient client(avahi_client_new(avahi_simple_poll_get(poll.get()), AvahiClientFlags(0), IgnoreClientState,
-                                    nullptr, &error));
-    if (!client) return {};
-    TBrowse browse(poll.get(), client.get());
-    browse.Run(FBrowseMilliseconds);
-    std::vector<AnsiString> names = ShortNames(browse.Hosts());
-    client.reset();  // frees the browsers and the resolvers still pending
-    return names;
+    std::unique_ptr<TAvahiSearch> search = TAvahiSearch::Start();
+    if (!search) return {};
+    search->Wait(FBrowseMilliseconds);
+    return search->Names();
   }
+
+  std::unique_ptr<TComputerSearch> Search() override { return TAvahiSearch::Start(); }
 
 private:
   int FBrowseMilliseconds;

@@ -93,8 +93,12 @@ LPITEMIDLIST BrowseForComputer(const BROWSEINFOA& bi) {
   request.Owner = bi.hwndOwner;
   request.Title = bi.lpszTitle ? AnsiString(bi.lpszTitle) : AnsiString();
   request.Flags = bi.ulFlags;
-  TNetworkComputerSource& source = NetworkComputerSource();
-  if (source.Available()) request.Computers = source.Computers();
+  // The box opens at once; the search goes on while it is open and ends with it.
+  std::unique_ptr<TComputerSearch> search = NetworkComputerSource().Search();
+  if (search) {
+    if (auto names = search->Poll()) request.Computers = std::move(*names);
+    request.Search = search.get();
+  }
   std::optional<AnsiString> chosen = TheWidgetSet().BrowseForComputer(request);
   if (!chosen) return nullptr;
   if (bi.pszDisplayName) CopyText(*chosen, bi.pszDisplayName, MAX_PATH);
@@ -141,6 +145,22 @@ FARPROC ResolveShellProc(LPCSTR nameOrOrdinal) {
 [[maybe_unused]] const bool ShellModuleRegistered = (RegisterBuiltinModule("shell32.dll", ResolveShellProc), true);
 
 TNetworkComputerSource* gInstalledSource = nullptr;
+
+// A source that knows its names at once.
+class TFixedSearch : public TComputerSearch {
+public:
+  explicit TFixedSearch(std::vector<AnsiString> names) : FNames(std::move(names)) {}
+  std::optional<std::vector<AnsiString>> Poll() override {
+    if (FGiven) return std::nullopt;
+    FGiven = true;
+    return FNames;
+  }
+  bool Finished() const override { return FGiven; }
+
+private:
+  std::vector<AnsiString> FNames;
+  bool FGiven = false;
+};
 
 }  // namespace
 
@@ -208,6 +228,11 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return 0;
+}
+
+std::unique_ptr<TComputerSearch> TNetworkComputerSource::Search() {
+  if (!Available()) return nullptr;
+  return std::make_unique<TFixedSearch>(Computers());
 }
 
 TNetworkComputerSource& NetworkComputerSource() {

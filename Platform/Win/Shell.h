@@ -5,10 +5,11 @@
 // The boxes are the widget set's: a box given the network folder as its root or the flag
 // BIF_BROWSEFORCOMPUTER offers the network's computers, any other the file system's folders.
 // The network's computers come from a TNetworkComputerSource: by default the hosts that the local
-// network announces through DNS-SD (Avahi); tests may install another.
+// network announces through DNS-SD (Avahi), found while the box is open; tests may install another.
 #pragma once
 
 #include "System.h"
+#include "WidgetSet.h"
 #include "WinTypes.h"
 
 #include <memory>
@@ -79,8 +80,11 @@ public:
   virtual ~TNetworkComputerSource() = default;
   // Whether the network can be browsed at all.
   virtual bool Available() = 0;
-  // The computers' names as the box shows them (cp1251), sorted.
+  // The computers' names as the box shows them (cp1251), sorted, once the network has answered.
   virtual std::vector<AnsiString> Computers() = 0;
+  // A search that finds the names while the box is open; null when the network cannot be browsed.
+  // By default it offers Computers() at its first poll.
+  virtual std::unique_ptr<TComputerSearch> Search();
 };
 
 // The source in use: the one installed, else the Avahi source.
@@ -88,7 +92,8 @@ TNetworkComputerSource& NetworkComputerSource();
 // Installs a source (not owned; null restores the Avahi source) and returns the previous one.
 TNetworkComputerSource* SetNetworkComputerSource(TNetworkComputerSource* source);
 
-// Hosts that announce services (workstation, SSH, SMB) in the local DNS-SD domain, collected for
-// at most `browseMilliseconds`; names lose the domain suffix unless two hosts would then clash.
-// Not available when the Avahi daemon cannot be reached.
+// Every host that announces a DNS-SD service of any type in the local domain, named as the system
+// resolver knows it (nss-mdns): the mDNS host name with its domain, "dbserver.local". Computers()
+// waits at most `browseMilliseconds` for the network's answers. Not available when the Avahi daemon
+// cannot be reached.
 std::unique_ptr<TNetworkComputerSource> CreateAvahiComputerSource(int browseMilliseconds = 2000);

@@ -4,6 +4,7 @@
 // waits for its window by polling with a bounded time; screenshots go to the build tree.
 #include "FirebirdTestServer.h"
 #include "Processes.h"
+#include "TestAvahi.h"
 
 #include <gtest/gtest.h>
 
@@ -215,9 +216,11 @@ protected:
     FDb.reset();
   }
 
-  void StartProgram() {
+  // `launcher`: a command line that runs the program given behind it.
+  void StartProgram(const std::vector<std::string>& launcher = {}) {
     e2e::TSpawn spawn;
-    spawn.Argv = {VU_E2E_PROGRAM};
+    spawn.Argv = launcher;
+    spawn.Argv.push_back(VU_E2E_PROGRAM);
     spawn.Environment["DISPLAY"] = FX->Display();
     spawn.Environment["VELMORA2_UPLOADER_SETTINGS"] = FSettings.string();
     // The toolkit's own state (file dialog history, runtime sockets) stays in the scratch folder.
@@ -336,6 +339,72 @@ TEST_F(UploaderEndToEnd, TypedConnectionLoadsAnExecutableThroughTheOpenDialog) {
     EXPECT_EQ(FDb->Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE VER_BUILD = 300"), 1);
     EXPECT_EQ(FDb->Integer("SELECT GEN_ID(APP_UPDATE_ID, 0) FROM RDB$DATABASE"), 1);
     std::cout << "screenshots: " << FInput->Shots().string() << "\n";
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+}
+
+// The network as the computer box sees it: a test Avahi daemon whose bus this process and the
+// program use (the client library reads the bus address once per process).
+[[maybe_unused]] const bool AvahiBusSet = (avahitest::UseTestBus(), true);
+
+constexpr TRect kPickComputer{300, 28, 23, 22};  // btnIBDBComputerName inside grp2
+
+TEST_F(UploaderEndToEnd, AHostPickedInTheComputerBoxConnects) {
+  try {
+    // The database server announces its Firebird port at the test server's address.
+    const std::string host = "velmora-db.local";
+    avahitest::TDaemon network;
+    network.Publish({"-a", "-R", host, FDb->Config().Host});
+    network.Publish({"-s", "-H", host, "Velmora DB", "_gds_db._tcp", FDb->Config().Port});
+    ASSERT_TRUE(avahitest::WaitFor(
+        [&] { return avahitest::Run(network.Inside({"getent", "ahostsv4", host})).ExitCode == 0; }, 20))
+        << network.Log();
+
+    // The program resolves names where nss-mdns asks the test daemon.
+    StartProgram(network.Inside({}));
+    const std::string mainWindow = WaitForWindow(kMainTitle);
+    FInput->Click(mainWindow, kPickComputer);
+    std::string box;
+    avahitest::WaitFor(
+        [&] {
+          for (const auto& [id, name] : FInput->Windows())
+            if (id != mainWindow && !name.empty()) box = id;
+          return !box.empty() || !FProgram->Running();
+        },
+        30);
+    ASSERT_FALSE(box.empty()) << "no computer box showed";
+
+    // The box fills while it is open: the name is typed to the list until it is there to take.
+    bool taken = false;
+    for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+      FInput->Focus(box);
+      FInput->Type("velmora-db");
+      if (attempt == 0) FInput->Screenshot("computer-box");
+      FInput->Key(box, "Return");
+      taken = avahitest::WaitFor(
+          [&] {
+            for (const auto& w : FInput->Windows())
+              if (w.first == box) return false;
+            return true;
+          },
+          1);
+    }
+    ASSERT_TRUE(taken) << "the published host could not be chosen in the box";
+
+    // Back in the host edit, which kept the focus; the folder edit is next.
+    FInput->Key(mainWindow, "Tab");
+    FInput->Key(mainWindow, "ctrl+a");
+    FInput->Type(FDb->Folder());
+    FInput->Screenshot("host-picked");
+    FInput->Click(mainWindow, kConnect);
+    Acknowledge(kInformation, "connected-to-picked-host");
+    EXPECT_EQ(ProgramAttachments(), 1);
+
+    FInput->Key(mainWindow, "alt+F4");
+    std::optional<int> code = FProgram->Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
+    EXPECT_EQ(*code, 0) << ReadFile(FLog);
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }

@@ -183,6 +183,64 @@ TEST_F(BrowseDialogs, ComputerPickerKeepsANameThatFillsTheBuffer) {
   EXPECT_EQ(picker.ComputerName(), AnsiString(MAX_PATH - 1, 'n'));
 }
 
+// A search that the test watches: what the box polled and whether it outlived the box.
+class TWatchedSearch : public TComputerSearch {
+public:
+  TWatchedSearch(std::vector<AnsiString> names, bool& alive) : FNames(std::move(names)), FAlive(alive) { FAlive = true; }
+  ~TWatchedSearch() override { FAlive = false; }
+  std::optional<std::vector<AnsiString>> Poll() override { return FNames; }
+  bool Finished() const override { return false; }
+
+private:
+  std::vector<AnsiString> FNames;
+  bool& FAlive;
+};
+
+class TSearchingNetwork : public TFakeNetwork {
+public:
+  bool SearchAlive = false;
+  int Searches = 0;
+  std::unique_ptr<TComputerSearch> Search() override {
+    ++Searches;
+    return std::make_unique<TWatchedSearch>(Names, SearchAlive);
+  }
+};
+
+TEST_F(BrowseDialogs, ComputerPickerOffersWhatTheSearchFindsAndEndsTheSearchWithTheBox) {
+  TSearchingNetwork network;
+  network.Names = {"dbserver.local", "счетоводство.local"_cp};
+  SetNetworkComputerSource(&network);
+  const struct {
+    const char* Name;
+    std::optional<AnsiString> Answer;
+    bool Raise;
+  } cases[] = {
+      {"chosen", AnsiString("dbserver.local"), false},
+      {"cancelled", std::nullopt, false},
+      {"raised in the box", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    TNVBrowseComputerDialog picker(MainWindow);
+    bool aliveInBox = false;
+    Boxes.InsideBox = [&] {
+      aliveInBox = network.SearchAlive;
+      if (c.Raise) throw Exception("raised in the box");
+    };
+    if (!c.Raise) Boxes.QueueComputerAnswer(c.Answer);
+    bool chosen = false;
+    if (c.Raise) EXPECT_THROW(picker.Execute(), Exception) << c.Name;
+    else chosen = picker.Execute();
+    EXPECT_EQ(chosen, c.Answer.has_value()) << c.Name;
+    EXPECT_EQ(picker.ComputerName(), c.Answer.value_or("")) << c.Name;
+    EXPECT_TRUE(aliveInBox) << c.Name << ": the search did not run while the box was open";
+    EXPECT_FALSE(network.SearchAlive) << c.Name << ": the search outlived the box";
+    Boxes.InsideBox = nullptr;
+  }
+  ASSERT_EQ(Boxes.ComputerBoxes().size(), 2u);  // the box that raised recorded nothing
+  EXPECT_EQ(Boxes.ComputerBoxes()[0].Computers, network.Names);
+  EXPECT_EQ(network.Searches, 3);
+}
+
 TEST_F(BrowseDialogs, PickersShareOneShellLibrary) {
   TNVBrowseComputerDialog first(MainWindow);
   HMODULE handle = ShellLibHandle;

@@ -1,29 +1,19 @@
 // The shell stand-in without boxes: item lists, the built-in "shell32.dll", SendMessageA, and the
-// network's computers read from a real Avahi daemon on a D-Bus system bus of the test's own.
+// network's computers read from a real Avahi daemon of the test's own, beside the machine's.
 #include "Shell.h"
 
 #include "Controls.h"
+#include "HeadlessWidgetSet.h"
 #include "Libraries.h"
+#include "TestAvahi.h"
 #include "WidgetSet.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,12 +22,7 @@ namespace fs = std::filesystem;
 
 // The client library reads the system bus's address once per process, so the suite fixes it
 // before anything runs: a bus of our own that runs only while the daemon tests run.
-fs::path BusFolder() {
-  static const fs::path folder = fs::temp_directory_path() / ("vu-avahi-" + std::to_string(getpid()));
-  return folder;
-}
-std::string BusAddress() { return "unix:path=" + (BusFolder() / "system_bus_socket").string(); }
-[[maybe_unused]] const bool BusAddressSet = (setenv("DBUS_SYSTEM_BUS_ADDRESS", BusAddress().c_str(), 1), true);
+[[maybe_unused]] const bool BusAddressSet = (avahitest::UseTestBus(), true);
 
 // --- Item lists and the module
 
@@ -113,10 +98,11 @@ TEST(Shell, BrowsingWithoutAWidgetSetRaises) {
 // --- The network through Avahi
 
 TEST(AvahiComputers, WithoutADaemonTheNetworkIsNotAvailable) {
-  ASSERT_FALSE(fs::exists(BusFolder())) << "the test bus is running";
+  ASSERT_FALSE(fs::exists(avahitest::Folder())) << "the test bus is running";
   auto source = CreateAvahiComputerSource(500);
   EXPECT_FALSE(source->Available());
   EXPECT_TRUE(source->Computers().empty());
+  EXPECT_EQ(source->Search(), nullptr);
 
   TNetworkComputerSource* previous = SetNetworkComputerSource(nullptr);  // the Avahi source
   LPITEMIDLIST root = reinterpret_cast<LPITEMIDLIST>(1);
@@ -127,189 +113,166 @@ TEST(AvahiComputers, WithoutADaemonTheNetworkIsNotAvailable) {
   SetNetworkComputerSource(previous);
 }
 
-// A child process that ends with the test process at the latest.
-class TChild {
-public:
-  TChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
-    FName = argv[0];
-    pid_t parent = getpid();
-    FPid = fork();
-    if (FPid < 0) throw std::runtime_error("fork failed");
-    if (FPid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      std::vector<char*> args, envp;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-  }
-  ~TChild() { Stop(); }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  bool Running() {
-    if (FPid <= 0) return false;
-    int status = 0;
-    if (waitpid(FPid, &status, WNOHANG) == FPid) {
-      FPid = 0;
-      return false;
-    }
-    return true;
-  }
-  void Stop() {
-    if (FPid <= 0) return;
-    kill(FPid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
-        FPid = 0;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(FPid, SIGKILL);
-    waitpid(FPid, nullptr, 0);
-    FPid = 0;
-  }
-  const std::string& Name() const { return FName; }
-
-private:
-  pid_t FPid = 0;
-  std::string FName;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string Listed(const std::vector<AnsiString>& names) {
+  std::string listed;
+  for (const AnsiString& name : names) listed += " [" + AnsiToUtf8(name) + "]";
+  return listed;
 }
 
-bool WaitFor(const std::function<bool()>& ready, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return ready();
+bool Has(const std::vector<AnsiString>& names, const AnsiString& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A D-Bus system bus and an Avahi daemon of the test's own, on the loopback interface only, with
-// hosts published through avahi-publish. The daemon's pid file is the machine's one, so test
-// processes take turns through a lock file.
+// What this process holds open: a client of the daemon that was left behind keeps its socket.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+int Threads() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// The hosts of the test network. The database server announces nothing but its Firebird port.
+constexpr const char* kDbServer = "velmora-db.local";
+constexpr const char* kDbAddress = "127.0.0.42";
+
 class AvahiDaemon : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    FLock = open((fs::temp_directory_path() / "vu-avahi-test.lock").c_str(), O_RDWR | O_CREAT, 0666);
-    if (FLock >= 0) flock(FLock, LOCK_EX);
-    FDir = BusFolder();
-    if (!fs::create_directory(FDir)) return Fail("cannot make " + FDir.string());
-    fs::path busSocket = FDir / "system_bus_socket";
-    FBus = BusAddress();
-    std::ofstream(FDir / "bus.conf") << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>)" << FBus << R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-)";
-    std::ofstream(FDir / "avahi-daemon.conf") << "[server]\nhost-name=vu-avahi-test\nuse-ipv4=yes\nuse-ipv6=no\n"
-                                                 "allow-interfaces=lo\nenable-dbus=yes\n"
-                                                 "[wide-area]\nenable-wide-area=no\n"
-                                                 "[publish]\npublish-workstation=no\npublish-hinfo=no\n";
-    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "DBUS_SYSTEM_BUS_ADDRESS=" + FBus};
-    fs::path log = FDir / "daemons.log";
-    FChildren.push_back(std::make_unique<TChild>(
-        std::vector<std::string>{"dbus-daemon", "--config-file=" + (FDir / "bus.conf").string(), "--nofork"}, env,
-        log));
-    if (!WaitFor([&] { return fs::exists(busSocket) || !FChildren.back()->Running(); }, 10) || !fs::exists(busSocket))
-      return Fail("the D-Bus daemon did not start");
-    FChildren.push_back(std::make_unique<TChild>(
-        std::vector<std::string>{"avahi-daemon", "-f", (FDir / "avahi-daemon.conf").string(), "--no-drop-root",
-                                 "--no-chroot", "--no-rlimits", "--no-proc-title"},
-        env, log));
-    auto probe = CreateAvahiComputerSource(200);
-    if (!WaitFor([&] { return probe->Available() || !FChildren.back()->Running(); }, 15) || !probe->Available())
-      return Fail("the Avahi daemon did not start");
-    Publish({"-s", "-H", "velmora-test-pc.local", "Velmora test PC", "_smb._tcp", "445"});
-    Publish({"-s", "-H", "velmora-test-nas.local", "Velmora test NAS", "_ssh._tcp", "22"});
-    Publish({"-s", "-H", "velmora-test-nas.local", "Velmora test NAS", "_workstation._tcp", "9"});
-    Publish({"-s", "-H", "счетоводство.local", "Счетоводство", "_sftp-ssh._tcp", "22"});
-    FReady = true;
+    try {
+      FDaemon = std::make_unique<avahitest::TDaemon>();
+    } catch (const std::exception& e) {
+      FProblem = e.what();
+      return;
+    }
+    FDaemon->Publish({"-a", "-R", kDbServer, kDbAddress});
+    FDaemon->Publish({"-s", "-H", kDbServer, "Velmora DB", "_gds_db._tcp", "3050"});
+    FDaemon->Publish({"-s", "-H", "velmora-test-pc.local", "Velmora test PC", "_smb._tcp", "445"});
+    FDaemon->Publish({"-s", "-H", "velmora-test-nas.local", "Velmora test NAS", "_ssh._tcp", "22"});
+    FDaemon->Publish({"-s", "-H", "velmora-test-nas.local", "Velmora test NAS", "_workstation._tcp", "9"});
+    FDaemon->Publish({"-s", "-H", "счетоводство.local", "Счетоводство", "_sftp-ssh._tcp", "22"});
+    // A name that the box cannot show as it is.
+    FDaemon->Publish({"-s", "-H", "東京.local", "Tokyo", "_ipp._tcp", "631"});
   }
+  static void TearDownTestSuite() { FDaemon.reset(); }
 
-  static void TearDownTestSuite() {
-    while (!FChildren.empty()) FChildren.pop_back();  // publishers first, the bus last
-    if (!FDir.empty()) fs::remove_all(FDir);
-    FDir.clear();
-    if (FLock >= 0) close(FLock);  // releases the lock
-    FLock = -1;
-  }
+  void SetUp() override { ASSERT_TRUE(FDaemon) << FProblem; }
 
-  void SetUp() override {
-    ASSERT_TRUE(FReady) << FProblem << "\n" << (FDir.empty() ? "" : ReadText(FDir / "daemons.log"));
-  }
-
-  static void Publish(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"avahi-publish"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    FChildren.push_back(std::make_unique<TChild>(
-        argv, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "DBUS_SYSTEM_BUS_ADDRESS=" + FBus},
-        FDir / "daemons.log"));
-  }
-  static void Fail(const std::string& problem) { FProblem = problem; }
-
+  // The computers once the published ones are all announced.
   static std::vector<AnsiString> ComputersOnceAnnounced(const std::vector<AnsiString>& expected) {
     auto source = CreateAvahiComputerSource(3000);
     std::vector<AnsiString> found;
-    WaitFor(
+    avahitest::WaitFor(
         [&] {
           found = source->Computers();
-          return std::all_of(expected.begin(), expected.end(), [&](const AnsiString& name) {
-            return std::find(found.begin(), found.end(), name) != found.end();
-          });
+          return std::all_of(expected.begin(), expected.end(), [&](const AnsiString& name) { return Has(found, name); });
         },
         20);
     return found;
   }
 
-  static inline int FLock = -1;
-  static inline fs::path FDir;
-  static inline std::string FBus;
+  static inline std::unique_ptr<avahitest::TDaemon> FDaemon;
   static inline std::string FProblem;
-  static inline bool FReady = false;
-  static inline std::vector<std::unique_ptr<TChild>> FChildren;
 };
 
-TEST_F(AvahiDaemon, TheAnnouncedHostsAreTheNetworksComputers) {
-  std::vector<AnsiString> expected = {"velmora-test-nas", "velmora-test-pc", "счетоводство"_cp};
+TEST_F(AvahiDaemon, EveryHostThatAnnouncesAServiceIsListedOnceByItsMdnsName) {
+  const std::vector<AnsiString> expected = {kDbServer, "velmora-test-nas.local", "velmora-test-pc.local",
+                                            "счетоводство.local"_cp};
   std::vector<AnsiString> found = ComputersOnceAnnounced(expected);
-  std::string listed;
-  for (const AnsiString& name : found) listed += " [" + AnsiToUtf8(name) + "]";
   for (const AnsiString& name : expected)
-    EXPECT_TRUE(std::find(found.begin(), found.end(), name) != found.end())
-        << AnsiToUtf8(name) << " is missing; found:" << listed << "\n" << ReadText(FDir / "daemons.log");
-  // Each host once, whatever it offers, without its domain; sorted by name.
-  EXPECT_EQ(std::count(found.begin(), found.end(), "velmora-test-nas"), 1);
-  for (const AnsiString& name : found) EXPECT_EQ(name.find(".local"), std::string::npos) << AnsiToUtf8(name);
+    EXPECT_TRUE(Has(found, name)) << AnsiToUtf8(name) << " is missing; found:" << Listed(found) << "\n"
+                                  << FDaemon->Log();
+  EXPECT_EQ(std::count(found.begin(), found.end(), "velmora-test-nas.local"), 1) << Listed(found);
+  for (const AnsiString& name : found)
+    EXPECT_EQ(name.find('?'), std::string::npos) << "a name that cp1251 cannot hold:" << Listed(found);
   EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](const AnsiString& a, const AnsiString& b) {
-    return LowerCase(a) < LowerCase(b);
-  }));
+    return AnsiLowerCase(a) < AnsiLowerCase(b);
+  })) << Listed(found);
+}
+
+TEST_F(AvahiDaemon, TheNameOfAListedHostResolvesToItsAddress) {
+  ASSERT_TRUE(Has(ComputersOnceAnnounced({kDbServer}), kDbServer));
+  // getent's ahosts database is getaddrinfo, through nsswitch.conf and nss-mdns.
+  avahitest::TRunResult r = avahitest::Run(FDaemon->Inside({"getent", "ahostsv4", kDbServer}));
+  ASSERT_EQ(r.ExitCode, 0) << r.Output << "\n(is libnss-mdns installed, with mdns4_minimal in the hosts line of "
+                                          "/etc/nsswitch.conf?)";
+  std::istringstream lines(r.Output);
+  std::string address;
+  lines >> address;
+  EXPECT_EQ(address, kDbAddress) << r.Output;
+}
+
+// The box as a user meets it: open at once, filled while the network answers.
+class TComputerBox : public THeadlessWidgetSet {
+public:
+  std::function<std::optional<AnsiString>(const TComputerBrowseRequest&)> OnOpen;
+  std::optional<AnsiString> BrowseForComputer(const TComputerBrowseRequest& request) override {
+    return OnOpen(request);
+  }
+};
+
+TEST_F(AvahiDaemon, TheBoxOpensAtOnceAndGetsTheHostsThatArriveWhileItIsOpen) {
+  ASSERT_TRUE(Has(ComputersOnceAnnounced({kDbServer}), kDbServer));
+  TNetworkComputerSource* previousSource = SetNetworkComputerSource(nullptr);
+  TComputerBox box;
+  TWidgetSet* previousWidgetSet = SetWidgetSet(&box);
+  const AnsiString late = "velmora-late.local";
+  std::vector<AnsiString> atOpening, atEnd;
+  int published = -1;
+  box.OnOpen = [&](const TComputerBrowseRequest& request) -> std::optional<AnsiString> {
+    atOpening = request.Computers;
+    if (!request.Search) return std::nullopt;
+    // Announced only now that the box is open: it can reach the box only through the search.
+    published = FDaemon->Publish({"-s", "-H", late, "Late", "_gds_db._tcp", "3050"});
+    avahitest::WaitFor(
+        [&] {
+          if (auto names = request.Search->Poll()) atEnd = *names;
+          return Has(atEnd, late);
+        },
+        20);
+    if (!Has(atEnd, late)) return std::nullopt;
+    return late;
+  };
+  char name[MAX_PATH] = "";
+  BROWSEINFOA bi{};
+  bi.pszDisplayName = name;
+  bi.ulFlags = BIF_BROWSEFORCOMPUTER;
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&bi);
+  SetWidgetSet(previousWidgetSet);
+  SetNetworkComputerSource(previousSource);
+  if (published >= 0) FDaemon->Unpublish(published);
+
+  EXPECT_FALSE(Has(atOpening, late)) << "the box opened only after the late host was announced";
+  EXPECT_TRUE(Has(atEnd, kDbServer)) << Listed(atEnd);
+  ASSERT_NE(chosen, nullptr) << "the late host never reached the open box:" << Listed(atEnd);
+  EXPECT_EQ(AnsiString(name), late);
+  ILFree(chosen);
+}
+
+TEST_F(AvahiDaemon, CancelWhileTheBoxFillsLeavesNothingBehind) {
+  TNetworkComputerSource* previousSource = SetNetworkComputerSource(nullptr);
+  TComputerBox box;
+  TWidgetSet* previousWidgetSet = SetWidgetSet(&box);
+  bool searching = false;
+  int threads = -1, descriptors = -1;
+  box.OnOpen = [&](const TComputerBrowseRequest& request) -> std::optional<AnsiString> {
+    searching = request.Search != nullptr && !request.Search->Finished();
+    threads = Threads();
+    return std::nullopt;  // Cancel at once
+  };
+  const int threadsBefore = Threads(), descriptorsBefore = OpenDescriptors();
+  BROWSEINFOA bi{};
+  bi.ulFlags = BIF_BROWSEFORCOMPUTER;
+  EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+  descriptors = OpenDescriptors();
+  SetWidgetSet(previousWidgetSet);
+  SetNetworkComputerSource(previousSource);
+  EXPECT_TRUE(searching) << "the search was over before the box opened";
+  EXPECT_EQ(threads, threadsBefore) << "the search runs a thread";
+  EXPECT_EQ(descriptors, descriptorsBefore) << "the search's connection to the daemon outlived the box";
 }
 
 TEST_F(AvahiDaemon, WithTheDaemonTheNetworkFolderIsAvailable) {
@@ -323,14 +286,22 @@ TEST_F(AvahiDaemon, WithTheDaemonTheNetworkFolderIsAvailable) {
   SetNetworkComputerSource(previous);
 }
 
-TEST_F(AvahiDaemon, AStoppedDaemonTakesTheNetworkAway) {
+TEST_F(AvahiDaemon, AStoppedDaemonEndsTheSearchAndTakesTheNetworkAway) {
   // Last in the suite: it ends the daemon the others use.
   auto source = CreateAvahiComputerSource(500);
   ASSERT_TRUE(source->Available());
-  for (auto& child : FChildren)
-    if (child->Name() == "avahi-daemon") child->Stop();
-  EXPECT_TRUE(WaitFor([&] { return !source->Available(); }, 10));
+  std::unique_ptr<TComputerSearch> search = source->Search();
+  ASSERT_NE(search, nullptr);
+  FDaemon->StopDaemon();
+  EXPECT_TRUE(avahitest::WaitFor(
+      [&] {
+        search->Poll();
+        return search->Finished();
+      },
+      10));
+  EXPECT_TRUE(avahitest::WaitFor([&] { return !source->Available(); }, 10));
   EXPECT_TRUE(source->Computers().empty());
+  EXPECT_EQ(source->Search(), nullptr);
 }
 
 }  // namespace

@@ -168,7 +168,12 @@ std::optional<AnsiString> THeadlessWidgetSet::BrowseForFolder(const TFolderBrows
 }
 
 std::optional<AnsiString> THeadlessWidgetSet::BrowseForComputer(const TComputerBrowseRequest& request) {
-  FComputerBoxes.push_back(request);
+  // The box as it stands after one poll of the search; the search ends with the box.
+  TComputerBrowseRequest shown = request;
+  if (request.Search)
+    if (auto names = request.Search->Poll()) shown.Computers = std::move(*names);
+  shown.Search = nullptr;
+  FComputerBoxes.push_back(std::move(shown));
   if (FComputerAnswers.empty())
     throw EHeadlessInputExhausted("headless widget set: a computer box was shown, but no answer is queued");
   auto answer = std::move(FComputerAnswers.front());

@@ -69,6 +69,7 @@ public:
   const std::vector<TMessageBoxRecord>& MessageBoxes() const { return FMessageBoxes; }
   const std::vector<TOpenFileRequest>& OpenFileRequests() const { return FOpenFileRequests; }
   const std::vector<TFolderBoxRecord>& FolderBoxes() const { return FFolderBoxes; }
+  // Each computer box with the names it showed after one poll of its search (Search is null).
   const std::vector<TComputerBrowseRequest>& ComputerBoxes() const { return FComputerBoxes; }
   // The forms whose modal runs began, in order.
   const std::vector<TCustomForm*>& ModalForms() const { return FModalForms; }

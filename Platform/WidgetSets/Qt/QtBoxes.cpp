@@ -141,8 +141,8 @@ TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request
   layout->addWidget(TitleLabel(request.Title, this));
   FList = new QListWidget(this);
   FList->setObjectName("ComputerList");
-  for (const AnsiString& name : request.Computers) FList->addItem(QtText::ToQt(name));
   FList->setMinimumSize(320, 240);
+  ShowNames(request.Computers);
   layout->addWidget(FList, 1);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -160,6 +160,33 @@ TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request
   });
   adjustSize();
   StackAbove(*this, owner);
+
+  // The network keeps answering while the box is open; the timer dies with the box.
+  if (TComputerSearch* search = request.Search) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName("ComputerSearchTimer");
+    connect(timer, &QTimer::timeout, this, [this, search] {
+      if (auto names = search->Poll()) ShowNames(*names);
+    });
+    timer->start(50);
+  }
+}
+
+void TQtComputerBrowseBox::ShowNames(const std::vector<AnsiString>& names) {
+  // Each name that is new goes in where it belongs, so the selection and the scrolling stay where
+  // the user left them; names that went away go.
+  std::size_t row = 0;
+  for (const AnsiString& name : names) {
+    if (row >= FNames.size() || FNames[row] != name) {
+      FNames.insert(FNames.begin() + static_cast<std::ptrdiff_t>(row), name);
+      FList->insertItem(static_cast<int>(row), QtText::ToQt(name));
+    }
+    ++row;
+  }
+  while (FNames.size() > row) {
+    FNames.pop_back();
+    delete FList->takeItem(static_cast<int>(FNames.size()));
+  }
 }
 
 int TQtComputerBrowseBox::SelectedIndex() const {

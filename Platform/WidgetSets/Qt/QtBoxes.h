@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QFileSystemModel;
 class QLabel;
@@ -38,17 +39,21 @@ private:
   QPushButton* FOk;
 };
 
-// The names of the request in a list.
+// The names of the request in a list, and those that its search finds while the box is open.
 class TQtComputerBrowseBox final : public QDialog {
 public:
   TQtComputerBrowseBox(const TComputerBrowseRequest& request, QWidget* owner);
-  // The index in the request's list of the name that is selected now; -1 when none.
+  // The index in Names() of the name that is selected now; -1 when none.
   int SelectedIndex() const;
+  // The names that the list shows now.
+  const std::vector<AnsiString>& Names() const { return FNames; }
   QListWidget* List() const { return FList; }
 
 private:
+  void ShowNames(const std::vector<AnsiString>& names);
   QListWidget* FList;
   QPushButton* FOk;
+  std::vector<AnsiString> FNames;
 };
 
 // Shows a box and runs the event loop until it is closed; true when it was accepted.

@@ -353,6 +353,6 @@ std::optional<AnsiString> TQtWidgetSet::BrowseForComputer(const TComputerBrowseR
   TQtComputerBrowseBox box(request, OwnerWindow(request.Owner));
   if (!RunBox(box)) return std::nullopt;
   int index = box.SelectedIndex();
-  if (index < 0 || index >= static_cast<int>(request.Computers.size())) return std::nullopt;
-  return request.Computers[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(box.Names().size())) return std::nullopt;
+  return box.Names()[static_cast<std::size_t>(index)];
 }
