@@ -2,6 +2,7 @@
 // widget set without windows: clicks, keys and the answers of the system boxes are queued, and
 // every outcome is checked in the database itself.
 #include "DataModule.h"
+#include "FifoUnblocker.h"
 #include "FirebirdTestServer.h"
 #include "HeadlessWidgetSet.h"
 #include "InstallationSettings.h"
@@ -17,7 +18,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -578,31 +578,6 @@ TEST_F(Uploader, DisconnectOnAnIdleDataModuleDoesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Files that are no regular files, and names that code page 1251 cannot hold
 
-// Opens each FIFO for writing now and then, so that a reader blocked in its open wakes up at
-// once (and reads an empty file) instead of hanging the suite. A correct reader never blocks, and
-// then the writer's open finds no reader and does nothing.
-class TFifoUnblocker {
-public:
-  explicit TFifoUnblocker(std::vector<std::string> fifos)
-      : FFifos(std::move(fifos)), FThread([this](std::stop_token stop) {
-          while (!stop.stop_requested()) {
-            for (const std::string& f : FFifos) {
-              int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-              if (fd >= 0) {
-                Woken = true;
-                ::close(fd);
-              }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        }) {}
-  std::atomic<bool> Woken{false};
-
-private:
-  std::vector<std::string> FFifos;
-  std::jthread FThread;  // stopped and joined first, before the list it reads goes
-};
-
 // A bound Unix socket at `path`; closed with the object.
 class TSocketFile {
 public:
@@ -645,7 +620,7 @@ TEST_F(Uploader, AnythingButARegularFileIsRefusedBeforeAnyQuestion) {
         << AnsiToUtf8(seen[0].Text);
     EXPECT_TRUE(ws().MessageBoxes().empty()) << name;
   }
-  EXPECT_FALSE(unblocker.Woken) << "a FIFO was opened for reading";
+  EXPECT_FALSE(unblocker.Woken()) << "a FIFO was opened for reading";
   auto rows = Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(*rows[0][6], "old");
@@ -679,6 +654,7 @@ TEST_F(Uploader, AFileThatTurnsIntoAFifoOrDeviceAfterTheQuestionIsNotRead) {
     EXPECT_NE(ws().MessageBoxes().back().Text.find("Cannot open file \"" + Utf8ToAnsi(file) + "\". It is not a regular file"),
               std::string::npos)
         << AnsiToUtf8(ws().MessageBoxes().back().Text);
+    EXPECT_FALSE(unblocker.Woken()) << c.name;
     EXPECT_EQ(static_cast<std::size_t>(DM->ComponentCount()), componentsBefore) << c.name;
     EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0) << c.name;
     EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled()) << c.name;
@@ -872,6 +848,11 @@ TEST_F(Uploader, TheShippedConnectionAndTransactionSettingsReachTheServer) {
   EXPECT_EQ(*rows[0][2], "2") << "read committed, record version";
   EXPECT_EQ(*rows[0][3], "-1") << "wait without a time-out";
   EXPECT_EQ(*rows[0][4], "0");
+  // Firebird's defaults make a missing "wait" or "write" look the same to the server; the
+  // resource itself still says what the tool relies on.
+  EXPECT_EQ(DM->MainTransaction->Params()->Text(), "read_committed\r\nrec_version\r\nwait\r\n");
+  EXPECT_EQ(DM->MainTransaction->DefaultDatabase(), DM->MainDatabase);
+  EXPECT_EQ(DM->MainDatabase->DefaultTransaction(), DM->MainTransaction);
   EXPECT_EQ(DM->MainDatabase->SQLDialect(), 3);
   EXPECT_FALSE(DM->MainDatabase->LoginPrompt());
   EXPECT_TRUE(DM->MainDatabase->TraceFlags().Contains(tfStmt));
