@@ -626,12 +626,18 @@ TEST_F(Uploader, AnythingButARegularFileIsRefusedBeforeAnyQuestion) {
   EXPECT_EQ(*rows[0][6], "old");
 }
 
-TEST_F(Uploader, AFileThatTurnsIntoAFifoOrDeviceAfterTheQuestionIsNotRead) {
+TEST_F(Uploader, AFileThatTurnsIntoAFifoOrDeviceOrGoesAfterTheQuestionIsNotRead) {
   Connect();
+  enum TChange { Fifo, LinkToZero, Gone };
   struct Case {
     const char* name;
-    bool fifo;  // else a link to /dev/zero
-  } cases[] = {{"became-fifo.bin", true}, {"became-zero.bin", false}};
+    TChange change;
+    const char* reason;
+  } cases[] = {
+      {"became-fifo.bin", Fifo, "It is not a regular file"},
+      {"became-zero.bin", LinkToZero, "It is not a regular file"},
+      {"vanished.bin", Gone, "No such file or directory"},
+  };
   for (const auto& c : cases) {
     std::string file = MakeFile(c.name, "regular at first");
     TFifoUnblocker unblocker({file});
@@ -639,19 +645,19 @@ TEST_F(Uploader, AFileThatTurnsIntoAFifoOrDeviceAfterTheQuestionIsNotRead) {
     std::size_t boxesBefore = ws().MessageBoxes().size();
     ws().QueueOpenFileAnswer(Utf8ToAnsi(file));
     ws().QueueClick(MainForm->btnLoadFromFile);
-    // While the question is up, the name comes to lead elsewhere; then "Да".
+    // While the question is up, the name comes to lead elsewhere, or nowhere; then "Да".
     ws().QueueAction([&] {
       seen.push_back(Look());
       ::unlink(file.c_str());
-      if (c.fifo) ::mkfifo(file.c_str(), 0600);
-      else ::symlink("/dev/zero", file.c_str());
+      if (c.change == Fifo) ::mkfifo(file.c_str(), 0600);
+      if (c.change == LinkToZero) ::symlink("/dev/zero", file.c_str());
     });
     ws().QueueKey(VK_RETURN);
     Pump();
     ASSERT_EQ(seen.size(), 1u) << c.name;
     EXPECT_EQ(seen[0].Caption, "Потвърждение"_cp) << c.name;
     ASSERT_EQ(ws().MessageBoxes().size(), boxesBefore + 1) << c.name;
-    EXPECT_NE(ws().MessageBoxes().back().Text.find("Cannot open file \"" + Utf8ToAnsi(file) + "\". It is not a regular file"),
+    EXPECT_NE(ws().MessageBoxes().back().Text.find("Cannot open file \"" + Utf8ToAnsi(file) + "\". " + c.reason),
               std::string::npos)
         << AnsiToUtf8(ws().MessageBoxes().back().Text);
     EXPECT_FALSE(unblocker.Woken()) << c.name;
