@@ -43,6 +43,13 @@ const char* const SUpdateSQL =
 const char* const SInsertSQL =
     "INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), :FILE_NAME, :FILE_DATA, :VER_MAJOR, :VER_MINOR, "
     ":VER_RELEASE, :VER_BUILD)";
+// Names from this computer that the database's code page cannot hold would reach it changed.
+const char* const SFileNameNotInCodePage =
+    "Пътят до избрания файл съдържа знаци, които не могат да бъдат представени в кодовата таблица на "
+    "базата данни (WIN1251). Преименувайте файла или папката и опитайте отново.";
+const char* const SFolderNameNotInCodePage =
+    "Пътят до избраната папка съдържа знаци, които не могат да бъдат представени в кодовата таблица на "
+    "базата данни (WIN1251). Изберете друга папка.";
 
 }  // namespace
 
@@ -62,10 +69,25 @@ void TMainForm::btnPickIBDBFolderClick(TObject*) {
   // The value that the edit last took: the speed button leaves the edit focused.
   AnsiString folder = VarToStr(edIBDBFolder->Value());
   if (DirectoryExists(folder)) dlgBrowseFolder->SetFolder(folder);
-  if (dlgBrowseFolder->Execute()) edIBDBFolder->SetValue(Variant(dlgBrowseFolder->Folder()));
+  bool chosen = false;
+  try {
+    chosen = dlgBrowseFolder->Execute();
+  } catch (const EEncodingError&) {
+    LocalizedMessageDlg(Utf8ToAnsi(SFolderNameNotInCodePage), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  if (chosen) edIBDBFolder->SetValue(Variant(dlgBrowseFolder->Folder()));
 }
 
-void TMainForm::btnConnectClick(TObject*) {
+// The server or the network may drop the connection under any handler that talks to it; the
+// components then report it closed, and the window goes back to its state before connecting.
+void TMainForm::ForgetLostConnection() {
+  if (DM && DM->MainDatabase->Connected()) return;
+  FConnected = false;
+  btnLoadFromFile->SetEnabled(false);
+}
+
+void TMainForm::btnConnectClick(TObject*) try {
   // Only the exact word counts as localhost; an empty or blank host means this computer too.
   if (Trim(edIBDBHost->Text()).empty() || SameText(edIBDBHost->Text(), "localhost"))
     edIBDBHost->SetValue(Variant("127.0.0.1"));
@@ -76,13 +98,24 @@ void TMainForm::btnConnectClick(TObject*) {
   FConnected = DM->Connect(databaseName);
   if (FConnected) LocalizedMessageDlg("Успешно свързване!"_cp, mtInformation, TMsgDlgButtons{mbOK}, 0);
   btnLoadFromFile->SetEnabled(FConnected);
+} catch (...) {
+  ForgetLostConnection();
+  throw;
 }
 
-void TMainForm::btnLoadFromFileClick(TObject*) {
-  if (!OpenDialog1->Execute()) return;
+void TMainForm::btnLoadFromFileClick(TObject*) try {
+  try {
+    if (!OpenDialog1->Execute()) return;
+  } catch (const EEncodingError&) {
+    LocalizedMessageDlg(Utf8ToAnsi(SFileNameNotInCodePage), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
   const AnsiString fullName = OpenDialog1->FileName();
   if (!FileExists(fullName)) {
-    LocalizedMessageDlg(Format("Файлът \"%s\" не съществува!"_cp, fullName), mtError, TMsgDlgButtons{mbOK}, 0);
+    // A FIFO or device would block or read as endless or empty data: only regular files go.
+    AnsiString text = IsSpecialFile(fullName) ? "\"%s\" не е обикновен файл и не може да бъде качен!"_cp
+                                              : "Файлът \"%s\" не съществува!"_cp;
+    LocalizedMessageDlg(Format(text, fullName), mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }
   const AnsiString shortName = ExtractFileName(fullName);
@@ -128,4 +161,7 @@ void TMainForm::btnLoadFromFileClick(TObject*) {
   LocalizedMessageDlg(found ? "Файлът беше успешно качен в базата данни!"_cp
                             : "Файлът беше успешно добавен в базата данни!"_cp,
                       mtInformation, TMsgDlgButtons{mbOK}, 0);
+} catch (...) {
+  ForgetLostConnection();
+  throw;
 }

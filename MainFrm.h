@@ -41,6 +41,9 @@ public:
   void btnLoadFromFileClick(TObject* Sender);
 
 private:
+  // Back to the state before connecting when the components report the connection closed.
+  void ForgetLostConnection();
+
   AnsiString FDatabaseHostName;
   AnsiString FDatabaseFolder;
   bool FConnected = false;

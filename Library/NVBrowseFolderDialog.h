@@ -17,7 +17,8 @@ public:
 
   // True when a folder with a file-system path was chosen; Folder then holds that path. False
   // when the user cancelled or chose an entry without such a path; Folder stays as it was.
-  // The application's windows stay enabled while the box is open.
+  // A chosen path that code page 1251 cannot hold raises the box's EEncodingError, and Folder
+  // stays as it was too. The application's windows stay enabled while the box is open.
   bool Execute();
 
   const AnsiString& Folder() const { return FFolder; }

@@ -65,6 +65,25 @@ EOF
   fi
 fi
 
+# One row per file name, compared in upper case as the tool looks names up: the unique index makes
+# a second uploader's insert of the same new name wait for the first and then fail, instead of
+# storing the file twice. A demo database made before the index came gets it here.
+if ! ISC_USER="$VU_FB_USER" ISC_PASSWORD="$(cat "$VU_FB_PASSWORD_FILE")" isql-fb -q -b <<EOF
+CONNECT '$VU_FB_HOST:$demo_db';
+SET TERM ^;
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB\$INDICES WHERE RDB\$INDEX_NAME = 'APP_UPDATE_FILE_NAME_UPPER')) THEN
+    EXECUTE STATEMENT 'CREATE UNIQUE INDEX APP_UPDATE_FILE_NAME_UPPER ON APP_UPDATE COMPUTED BY (UPPER(FILE_NAME))';
+END^
+SET TERM ;^
+COMMIT;
+EOF
+then
+  echo "run.sh: warning: could not give the demo database its unique index on the upper-case" \
+    "file name (do two rows share a name?); see the README" >&2
+fi
+
 # The shipped folder names the demo file on this server.
 if ! as_root grep -qF "$shipped_db =" "$aliases"; then
   printf '\n# The update uploader'"'"'s demo database under the folder that the tool ships with.\n%s = %s\n' \

@@ -67,21 +67,30 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : FFileName(
   }
   int access = mode & 0x3;
   int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  FHandle = ::open(path.c_str(), flags | O_CLOEXEC);
+  // O_NONBLOCK: the name may lead to a FIFO or device by now, and opening one must not hang.
+  // What was opened is then checked itself, so a link or a swapped name is caught too.
+  FHandle = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   int err = errno;
+  bool special = false;
   if (FHandle >= 0) {
     struct stat st;
-    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(FHandle, &st) != 0) {
+      err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
       err = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+      special = true;
     } else if (LockedAgainst(FHandle, access != fmOpenRead)) {
       err = EWOULDBLOCK;
     } else {
+      ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
       return;
     }
     ::close(FHandle);
     FHandle = -1;
   }
-  AnsiString reason = err == EWOULDBLOCK
+  AnsiString reason = special ? AnsiString("It is not a regular file")
+                      : err == EWOULDBLOCK
                           ? AnsiString("The process cannot access the file because another process has locked it")
                           : SysErrorMessage(err);
   throw EFOpenError(Format("Cannot open file \"%s\". %s", ExpandFileName(fileName), reason));

@@ -497,7 +497,20 @@ std::string LocalPath(const AnsiString& fileName) { return AnsiToUtf8(fileName);
 bool FileExists(const AnsiString& fileName) {
   if (fileName.empty()) return false;
   struct stat st;
-  return ::stat(LocalPath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(LocalPath(fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsSpecialFile(const AnsiString& fileName) {
+  if (fileName.empty()) return false;
+  struct stat st;
+  return ::stat(LocalPath(fileName).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+AnsiString LocalNameToAnsi(std::string_view localName) {
+  AnsiString name = Utf8ToAnsi(localName);
+  if (AnsiToUtf8(name) != localName)
+    throw EEncodingError("The name holds characters that code page 1251 cannot represent");
+  return name;
 }
 
 bool DirectoryExists(const AnsiString& dirName) {

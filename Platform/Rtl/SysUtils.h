@@ -58,6 +58,7 @@ RTL_EXCEPTION(EFileStreamError, EStreamError)
 RTL_EXCEPTION(EFOpenError, EFileStreamError)
 RTL_EXCEPTION(EFCreateError, EFileStreamError)
 RTL_EXCEPTION(EReadError, EStreamError)
+RTL_EXCEPTION(EEncodingError, Exception)
 
 extern const char* const SInvalidOp;  // "Invalid floating point operation"
 
@@ -173,7 +174,10 @@ AnsiString StrPasLimited(const char* p, std::size_t max);  // up to the first ze
 // ---------------------------------------------------------------------------------------------
 // Local files. Names are cp1251 texts; they reach the file system as UTF-8.
 
-bool FileExists(const AnsiString& fileName);        // a folder does not count
+// Only a regular file (through links) counts: a folder, FIFO, device or socket does not.
+bool FileExists(const AnsiString& fileName);
+// Something of that name exists (through links) that is neither a regular file nor a folder.
+bool IsSpecialFile(const AnsiString& fileName);
 bool DirectoryExists(const AnsiString& dirName);
 AnsiString ExtractFileName(const AnsiString& path);  // after the last '/'
 AnsiString ExtractFilePath(const AnsiString& path);  // up to and including the last '/'
@@ -181,4 +185,7 @@ AnsiString ExtractFileExt(const AnsiString& path);   // from the last '.' after 
 AnsiString ExpandFileName(const AnsiString& path);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& s);
 std::string LocalPath(const AnsiString& fileName);   // the UTF-8 form handed to the OS
+// The cp1251 form of a name that the file system gave (UTF-8). A name that cp1251 cannot hold,
+// or that is no valid UTF-8, raises EEncodingError: it would reach the OS as another name.
+AnsiString LocalNameToAnsi(std::string_view localName);
 AnsiString SysErrorMessage(int errorCode);

@@ -2,6 +2,7 @@
 // widget set without windows: clicks, keys and the answers of the system boxes are queued, and
 // every outcome is checked in the database itself.
 #include "DataModule.h"
+#include "FifoUnblocker.h"
 #include "FirebirdTestServer.h"
 #include "HeadlessWidgetSet.h"
 #include "InstallationSettings.h"
@@ -12,14 +13,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -360,6 +366,8 @@ TEST_F(Uploader, UpdateMatchesTheNameInUpperCaseAndKeepsTheStoredName) {
 }
 
 TEST_F(Uploader, WhenTwoRowsMatchOnlyOneIsUpdated) {
+  // A product database made without the unique index can hold two such rows.
+  db->Execute(std::string("DROP INDEX ") + fbtest::kUniqueNameIndex);
   db->InsertUpdate("twin.bin", "first");
   db->InsertUpdate("TWIN.BIN", "second");
   Connect();
@@ -565,6 +573,360 @@ TEST_F(Uploader, DisconnectOnAnIdleDataModuleDoesNothing) {
   EXPECT_NO_THROW(DM->Disconnect());
   EXPECT_FALSE(DM->MainDatabase->Connected());
   EXPECT_FALSE(DM->MainTransaction->Active());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are no regular files, and names that code page 1251 cannot hold
+
+// A bound Unix socket at `path`; closed with the object.
+class TSocketFile {
+public:
+  explicit TSocketFile(const std::string& path) : FFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    Bound = FFd >= 0 && ::bind(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~TSocketFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSocketFile(const TSocketFile&) = delete;
+  TSocketFile& operator=(const TSocketFile&) = delete;
+  bool Bound = false;
+
+private:
+  int FFd;
+};
+
+TEST_F(Uploader, AnythingButARegularFileIsRefusedBeforeAnyQuestion) {
+  db->InsertUpdate("fifo.exe", "old");
+  Connect();
+  std::string fifo = work + "/fifo.exe", newFifo = work + "/new.fifo", zero = work + "/zero.bin",
+              linkToFifo = work + "/link.bin", socket = work + "/sock.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(newFifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(::symlink(newFifo.c_str(), linkToFifo.c_str()), 0);
+  TSocketFile sock(socket);
+  ASSERT_TRUE(sock.Bound);
+  TFifoUnblocker unblocker({fifo, newFifo});
+
+  for (const std::string& name : {fifo, newFifo, zero, linkToFifo, socket, std::string("/dev/null")}) {
+    seen.clear();
+    Upload(name, {VK_RETURN});
+    ASSERT_EQ(seen.size(), 1u) << name;
+    EXPECT_EQ(seen[0].Caption, "Грешка"_cp) << name;
+    EXPECT_EQ(seen[0].Text, "\""_cp + Utf8ToAnsi(name) + "\" не е обикновен файл и не може да бъде качен!"_cp)
+        << AnsiToUtf8(seen[0].Text);
+    EXPECT_TRUE(ws().MessageBoxes().empty()) << name;
+  }
+  EXPECT_FALSE(unblocker.Woken()) << "a FIFO was opened for reading";
+  auto rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*rows[0][6], "old");
+}
+
+TEST_F(Uploader, AFileThatTurnsIntoAFifoOrDeviceOrGoesAfterTheQuestionIsNotRead) {
+  Connect();
+  enum TChange { Fifo, LinkToZero, Gone };
+  struct Case {
+    const char* name;
+    TChange change;
+    const char* reason;
+  } cases[] = {
+      {"became-fifo.bin", Fifo, "It is not a regular file"},
+      {"became-zero.bin", LinkToZero, "It is not a regular file"},
+      {"vanished.bin", Gone, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string file = MakeFile(c.name, "regular at first");
+    TFifoUnblocker unblocker({file});
+    std::size_t componentsBefore = static_cast<std::size_t>(DM->ComponentCount());
+    std::size_t boxesBefore = ws().MessageBoxes().size();
+    ws().QueueOpenFileAnswer(Utf8ToAnsi(file));
+    ws().QueueClick(MainForm->btnLoadFromFile);
+    // While the question is up, the name comes to lead elsewhere, or nowhere; then "Да".
+    ws().QueueAction([&] {
+      seen.push_back(Look());
+      ::unlink(file.c_str());
+      if (c.change == Fifo) ::mkfifo(file.c_str(), 0600);
+      if (c.change == LinkToZero) ::symlink("/dev/zero", file.c_str());
+    });
+    ws().QueueKey(VK_RETURN);
+    Pump();
+    ASSERT_EQ(seen.size(), 1u) << c.name;
+    EXPECT_EQ(seen[0].Caption, "Потвърждение"_cp) << c.name;
+    ASSERT_EQ(ws().MessageBoxes().size(), boxesBefore + 1) << c.name;
+    EXPECT_NE(ws().MessageBoxes().back().Text.find("Cannot open file \"" + Utf8ToAnsi(file) + "\". " + c.reason),
+              std::string::npos)
+        << AnsiToUtf8(ws().MessageBoxes().back().Text);
+    EXPECT_FALSE(unblocker.Woken()) << c.name;
+    EXPECT_EQ(static_cast<std::size_t>(DM->ComponentCount()), componentsBefore) << c.name;
+    EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0) << c.name;
+    EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled()) << c.name;
+    seen.clear();
+  }
+}
+
+TEST_F(Uploader, ANameThatCodePage1251CannotHoldIsRefusedWithItsReason) {
+  Connect();
+  const AnsiString reason =
+      "Пътят до избрания файл съдържа знаци, които не могат да бъдат представени в кодовата таблица на базата данни "
+      "(WIN1251). Преименувайте файла или папката и опитайте отново."_cp;
+  for (std::string name : {"Überblick.exe", "Ελληνικά.txt", "Überordner/tool.exe"}) {
+    std::string file = MakeFile(name, "content");
+    seen.clear();
+    ws().QueueLocalOpenFileAnswer(file);
+    ws().QueueClick(MainForm->btnLoadFromFile);
+    Answer(VK_RETURN);
+    Pump();
+    ASSERT_EQ(seen.size(), 1u) << name;
+    EXPECT_EQ(seen[0].Caption, "Грешка"_cp) << name;
+    EXPECT_EQ(seen[0].Text, reason) << name;
+    EXPECT_TRUE(ws().MessageBoxes().empty()) << name;
+  }
+  EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0);
+  EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled());
+
+  // Names that the code page holds go through, a question mark of their own included.
+  for (std::string name : {"Отчет.txt", "what?.txt"}) {
+    seen.clear();
+    ws().QueueLocalOpenFileAnswer(MakeFile(name, name));
+    ws().QueueClick(MainForm->btnLoadFromFile);
+    Answer(VK_RETURN);
+    Answer(VK_RETURN);
+    Pump();
+    ASSERT_EQ(seen.size(), 2u) << name;
+    EXPECT_EQ(seen[1].Text, "Файлът беше успешно добавен в базата данни!"_cp) << name;
+    EXPECT_EQ(db->Scalar("SELECT FILE_DATA FROM APP_UPDATE WHERE FILE_NAME = '" + std::string(Utf8ToAnsi(name)) + "'"),
+              name);
+  }
+}
+
+TEST_F(Uploader, AFolderThatCodePage1251CannotHoldIsRefusedAndTheEditKept) {
+  std::string folder = work + "/Ελληνικά";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  MainForm->edIBDBFolder->SetValue(Variant(Folder()));
+  ws().QueueLocalFolderAnswer(folder);
+  ws().QueueClick(MainForm->btnPickIBDBFolder);
+  Answer(VK_RETURN);
+  Pump();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Caption, "Грешка"_cp);
+  EXPECT_EQ(seen[0].Text,
+            "Пътят до избраната папка съдържа знаци, които не могат да бъдат представени в кодовата таблица на базата "
+            "данни (WIN1251). Изберете друга папка."_cp);
+  EXPECT_EQ(MainForm->edIBDBFolder->Text(), Folder());
+  EXPECT_TRUE(ws().MessageBoxes().empty());
+
+  // A Cyrillic folder is taken as it is.
+  std::string cyrillic = work + "/Данни";
+  ASSERT_EQ(::mkdir(cyrillic.c_str(), 0700), 0);
+  ws().QueueLocalFolderAnswer(cyrillic);
+  ws().QueueClick(MainForm->btnPickIBDBFolder);
+  Pump();
+  EXPECT_EQ(MainForm->edIBDBFolder->Text(), Utf8ToAnsi(cyrillic));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A lost connection, two uploaders at once, refused commits
+
+// The uploader's attachment, as the server lists it to another connection.
+int64_t UploaderAttachment(const fbtest::TestDatabase& db) {
+  return db.Integer(
+      "SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+      "AND MON$SYSTEM_FLAG = 0");
+}
+
+TEST_F(Uploader, ALostConnectionDisablesTheLoadButtonUntilTheNextConnect) {
+  Connect();
+  std::size_t componentsBefore = static_cast<std::size_t>(DM->ComponentCount());
+  // The server drops the uploader's attachment while the question is up, after the lookup.
+  ws().QueueOpenFileAnswer(Utf8ToAnsi(MakeFile("lost.bin", "lost")));
+  ws().QueueClick(MainForm->btnLoadFromFile);
+  ws().QueueAction([this] {
+    seen.push_back(Look());
+    db->Execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(UploaderAttachment(*db)));
+  });
+  ws().QueueKey(VK_RETURN);
+  Pump();
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(ws().MessageBoxes().size(), 1u);
+  EXPECT_NE(ws().MessageBoxes()[0].Text.find("connection shutdown"), std::string::npos)
+      << AnsiToUtf8(ws().MessageBoxes()[0].Text);
+  EXPECT_FALSE(MainForm->btnLoadFromFile->Enabled());
+  EXPECT_FALSE(DM->MainDatabase->Connected());
+  EXPECT_EQ(static_cast<std::size_t>(DM->ComponentCount()), componentsBefore);
+  EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0);
+
+  // Connecting again brings the button back, and the next upload works.
+  seen.clear();
+  Connect();
+  Upload(MakeFile("after.bin", "after"), {VK_RETURN, VK_RETURN});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Text, "Файлът беше успешно добавен в базата данни!"_cp);
+  EXPECT_EQ(db->Scalar("SELECT FILE_DATA FROM APP_UPDATE WHERE FILE_NAME = 'after.bin'"), "after");
+
+  // A statement that the server refuses on a live connection leaves the button as it is.
+  db->Execute("DROP GENERATOR APP_UPDATE_ID");
+  Upload(MakeFile("refused.bin", "r"), {VK_RETURN});
+  EXPECT_EQ(ws().MessageBoxes().size(), 2u);
+  EXPECT_TRUE(DM->MainDatabase->Connected());
+  EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled());
+}
+
+TEST_F(Uploader, AConnectionLostBeforeConnectingAgainLeavesTheLoadButtonDisabled) {
+  Connect();
+  db->Execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(UploaderAttachment(*db)));
+  // The disconnect before the new connection finds the server gone, and the click ends there.
+  ws().QueueClick(MainForm->btnConnect);
+  Pump();
+  ASSERT_EQ(ws().MessageBoxes().size(), 1u);
+  EXPECT_NE(ws().MessageBoxes()[0].Text.find("connection shutdown"), std::string::npos)
+      << AnsiToUtf8(ws().MessageBoxes()[0].Text);
+  EXPECT_FALSE(DM->MainDatabase->Connected());
+  EXPECT_FALSE(MainForm->btnLoadFromFile->Enabled());
+  // Whichever step noticed it, the next connect starts clean.
+  seen.clear();
+  Connect();
+}
+
+TEST_F(Uploader, TwoUploadersAddingOneNameStoreItOnce) {
+  // The other uploader's insert is still uncommitted when this one's runs: this one waits for
+  // the other's end, then fails against the unique index when the other committed, or goes
+  // through when the other rolled back.
+  struct Case {
+    const char* name;
+    bool otherCommits;
+  } cases[] = {{"same.bin", true}, {"SAME-rolled-back.bin", false}};
+  Connect();
+  for (const auto& c : cases) {
+    fbtest::TestSession other(*db);
+    std::jthread ender;
+    std::size_t boxesBefore = ws().MessageBoxes().size();
+    seen.clear();
+    ws().QueueOpenFileAnswer(Utf8ToAnsi(MakeFile(c.name, "ours")));
+    ws().QueueClick(MainForm->btnLoadFromFile);
+    ws().QueueAction([&] {
+      seen.push_back(Look());  // the question: this uploader's lookup found nothing
+      other.Execute("INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), '" + std::string(c.name) +
+                    "', 'theirs', 0, 0, 0, 0)");
+      ender = std::jthread([&other, commit = c.otherCommits] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (commit) other.Commit();
+        else other.Rollback();
+      });
+    });
+    ws().QueueKey(VK_RETURN);  // "Да"
+    if (!c.otherCommits) Answer(VK_RETURN);
+    Pump();
+    ender.join();
+    auto rows = db->Query("SELECT FILE_DATA FROM APP_UPDATE WHERE UPPER(FILE_NAME) = UPPER('" + std::string(c.name) + "')");
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    if (c.otherCommits) {
+      EXPECT_EQ(*rows[0][0], "theirs");
+      ASSERT_EQ(ws().MessageBoxes().size(), boxesBefore + 1);
+      EXPECT_NE(ws().MessageBoxes().back().Text.find(fbtest::kUniqueNameIndex), std::string::npos)
+          << AnsiToUtf8(ws().MessageBoxes().back().Text);
+      EXPECT_EQ(seen.size(), 1u);
+    } else {
+      EXPECT_EQ(*rows[0][0], "ours");
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].Text, "Файлът беше успешно добавен в базата данни!"_cp);
+      EXPECT_EQ(ws().MessageBoxes().size(), boxesBefore);
+    }
+    EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled());
+  }
+}
+
+TEST_F(Uploader, TheShippedConnectionAndTransactionSettingsReachTheServer) {
+  Connect();
+  // What the server itself tells of the uploader's attachment and transaction.
+  int64_t attachment = UploaderAttachment(*db);
+  auto rows = db->Query(
+      "SELECT TRIM(A.MON$USER), TRIM(C.RDB$CHARACTER_SET_NAME), T.MON$ISOLATION_MODE, T.MON$LOCK_TIMEOUT, "
+      "T.MON$READ_ONLY FROM MON$ATTACHMENTS A JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = "
+      "A.MON$CHARACTER_SET_ID JOIN MON$TRANSACTIONS T ON T.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID "
+      "WHERE A.MON$ATTACHMENT_ID = " + std::to_string(attachment));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*rows[0][0], "SYSDBA");
+  EXPECT_EQ(*rows[0][1], "WIN1251");
+  EXPECT_EQ(*rows[0][2], "2") << "read committed, record version";
+  EXPECT_EQ(*rows[0][3], "-1") << "wait without a time-out";
+  EXPECT_EQ(*rows[0][4], "0");
+  // Firebird's defaults make a missing "wait" or "write" look the same to the server; the
+  // resource itself still says what the tool relies on.
+  EXPECT_EQ(DM->MainTransaction->Params()->Text(), "read_committed\r\nrec_version\r\nwait\r\n");
+  EXPECT_EQ(DM->MainTransaction->DefaultDatabase(), DM->MainDatabase);
+  EXPECT_EQ(DM->MainDatabase->DefaultTransaction(), DM->MainTransaction);
+  EXPECT_EQ(DM->MainDatabase->SQLDialect(), 3);
+  EXPECT_FALSE(DM->MainDatabase->LoginPrompt());
+  EXPECT_TRUE(DM->MainDatabase->TraceFlags().Contains(tfStmt));
+  EXPECT_EQ(DM->MainTransaction->AutoStopAction(), saNone);
+  EXPECT_EQ(DM->MainTransaction->DefaultAction(), taCommit);
+}
+
+// Refuses every commit of a transaction that sees the row 'refused.bin' while REFUSE_COMMITS has
+// a row; the helper's own transactions never see that row uncommitted, so they commit.
+void ArmCommitRefusal(const fbtest::TestDatabase& db) {
+  db.Execute("CREATE TABLE REFUSE_COMMITS (X INTEGER)");
+  db.Execute("CREATE EXCEPTION COMMIT_REFUSED 'the test trigger refuses this commit'");
+  db.Execute(
+      "CREATE TRIGGER REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+      "IF (EXISTS (SELECT 1 FROM REFUSE_COMMITS) AND EXISTS (SELECT 1 FROM APP_UPDATE WHERE FILE_NAME = 'refused.bin')) "
+      "THEN EXCEPTION COMMIT_REFUSED; END");
+  db.Execute("INSERT INTO REFUSE_COMMITS VALUES (1)");
+}
+
+TEST_F(Uploader, ARefusedCommitOfAnUploadReportsTheServerAndTheNextCommitStoresIt) {
+  ArmCommitRefusal(*db);
+  Connect();
+  std::size_t componentsBefore = static_cast<std::size_t>(DM->ComponentCount());
+  Upload(MakeFile("refused.bin", "pending"), {VK_RETURN});  // "Да"; no success message follows
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Caption, "Потвърждение"_cp);
+  ASSERT_EQ(ws().MessageBoxes().size(), 1u);
+  EXPECT_NE(ws().MessageBoxes()[0].Text.find("the test trigger refuses this commit"), std::string::npos)
+      << AnsiToUtf8(ws().MessageBoxes()[0].Text);
+  EXPECT_EQ(static_cast<std::size_t>(DM->ComponentCount()), componentsBefore);
+  EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0);
+  EXPECT_TRUE(DM->MainTransaction->Active());
+  EXPECT_TRUE(MainForm->btnLoadFromFile->Enabled());
+
+  // Once the server takes commits again, the next upload's commit stores both files.
+  db->Execute("DELETE FROM REFUSE_COMMITS");
+  seen.clear();
+  Upload(MakeFile("next.bin", "next"), {VK_RETURN, VK_RETURN});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Text, "Файлът беше успешно добавен в базата данни!"_cp);
+  EXPECT_EQ(db->Scalar("SELECT FILE_DATA FROM APP_UPDATE WHERE FILE_NAME = 'refused.bin'"), "pending");
+  EXPECT_EQ(db->Scalar("SELECT FILE_DATA FROM APP_UPDATE WHERE FILE_NAME = 'next.bin'"), "next");
+}
+
+TEST_F(Uploader, ARefusedCommitAtShutDownIsReportedAndTheShutDownCompletes) {
+  ArmCommitRefusal(*db);
+  Connect();
+  Upload(MakeFile("refused.bin", "pending"), {VK_RETURN});
+  ASSERT_EQ(ws().MessageBoxes().size(), 1u);
+  bool windowThere = false;
+  auto previous = DM->OnDestroy;
+  DM->OnDestroy = [&](TObject* sender) {
+    windowThere = MainForm != nullptr && Screen->HasForm(MainForm);
+    previous(sender);
+  };
+  Application->Shutdown();
+  EXPECT_TRUE(windowThere);
+  // The default handler showed the refusal, and the shut-down went on to its end.
+  ASSERT_EQ(ws().MessageBoxes().size(), 2u);
+  EXPECT_NE(ws().MessageBoxes()[1].Text.find("the test trigger refuses this commit"), std::string::npos)
+      << AnsiToUtf8(ws().MessageBoxes()[1].Text);
+  EXPECT_EQ(Application->ComponentCount(), 0);
+  EXPECT_FALSE(Screen->HasForm(MainForm));
+  // The connection's own end rolled back what the server would not take, and let it go.
+  EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0);
+  EXPECT_EQ(db->Integer("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                        "AND MON$SYSTEM_FLAG = 0"),
+            0);
 }
 
 }  // namespace

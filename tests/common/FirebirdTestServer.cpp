@@ -212,6 +212,8 @@ std::string UniqueName(const char* suffix) {
 }
 }  // namespace
 
+const char* const kUniqueNameIndex = "APP_UPDATE_FILE_NAME_UPPER";
+
 TestDatabase::TestDatabase(bool withSchema) : FConfig(ServerConfig::Load()) {
   FPath = FConfig.DataDir + "/" + UniqueName(".fdb");
   Create(withSchema);
@@ -251,6 +253,7 @@ void TestDatabase::Create(bool withSchema) {
         "FILE_NAME VARCHAR(255) CHARACTER SET WIN1251, FILE_DATA BLOB SUB_TYPE 0, "
         "VER_MAJOR INTEGER, VER_MINOR INTEGER, VER_RELEASE INTEGER, VER_BUILD INTEGER)");
     Execute("CREATE GENERATOR APP_UPDATE_ID");
+    Execute(std::string("CREATE UNIQUE INDEX ") + kUniqueNameIndex + " ON APP_UPDATE COMPUTED BY (UPPER(FILE_NAME))");
   }
 }
 
@@ -378,6 +381,70 @@ int64_t TestDatabase::InsertUpdate(const std::string& fileName, const std::strin
     }
   });
   return id;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TestSession::Impl {
+  explicit Impl(const TestDatabase& db) : Conn(db) {}
+  Connection Conn;
+  ITransaction* Tra = nullptr;
+};
+
+TestSession::TestSession(const TestDatabase& db) : FImpl(std::make_unique<Impl>(db)) {
+  static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                      isc_tpb_wait};
+  FImpl->Tra = WithStatus("cannot start the session's transaction", [&](ThrowStatusWrapper* st) {
+    return FImpl->Conn.Att()->startTransaction(st, sizeof tpb, tpb);
+  });
+  FAttachmentId = WithStatus("cannot read the session's attachment", [&](ThrowStatusWrapper* st) {
+    IStatement* stmt = FImpl->Conn.Att()->prepare(st, FImpl->Tra, 0, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE", 3,
+                                                   IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(st);
+    std::vector<uint64_t> buf((meta->getMessageLength(st) + 7) / 8);
+    auto* row = reinterpret_cast<uint8_t*>(buf.data());
+    IResultSet* rs = stmt->openCursor(st, FImpl->Tra, nullptr, nullptr, meta, 0);
+    rs->fetchNext(st, row);
+    int64_t id = 0;
+    if (meta->getType(st, 0) == SQL_INT64) std::memcpy(&id, row + meta->getOffset(st, 0), sizeof id);
+    else {
+      int32_t id32 = 0;
+      std::memcpy(&id32, row + meta->getOffset(st, 0), sizeof id32);
+      id = id32;
+    }
+    rs->close(st);
+    meta->release();
+    stmt->free(st);
+    return id;
+  });
+}
+
+TestSession::~TestSession() {
+  if (!FImpl->Tra) return;
+  try {
+    WithStatus("rollback", [&](ThrowStatusWrapper* st) { FImpl->Tra->rollback(st); });
+  } catch (const std::exception&) {
+    FImpl->Tra->release();
+  }
+}
+
+void TestSession::Execute(const std::string& sql) {
+  if (!FImpl->Tra) throw std::runtime_error("the session's transaction has ended");
+  WithStatus("the session's statement failed: " + sql.substr(0, 200), [&](ThrowStatusWrapper* st) {
+    FImpl->Conn.Att()->execute(st, FImpl->Tra, 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void TestSession::Commit() {
+  if (!FImpl->Tra) throw std::runtime_error("the session's transaction has ended");
+  WithStatus("the session's commit failed", [&](ThrowStatusWrapper* st) { FImpl->Tra->commit(st); });
+  FImpl->Tra = nullptr;
+}
+
+void TestSession::Rollback() {
+  if (!FImpl->Tra) throw std::runtime_error("the session's transaction has ended");
+  WithStatus("the session's rollback failed", [&](ThrowStatusWrapper* st) { FImpl->Tra->rollback(st); });
+  FImpl->Tra = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ struct ServerConfig {
   std::string Prefix() const;
 };
 
+// The schema's unique index on the upper-case file name, so that two uploaders adding one new
+// name at once cannot both store it; a test of a database without it drops it by this name.
+extern const char* const kUniqueNameIndex;
+
 using Value = std::optional<std::string>;  // nullopt for NULL
 using Row = std::vector<Value>;
 
@@ -56,7 +61,8 @@ class TestDatabase {
 public:
   // With `withSchema`, the table APP_UPDATE (ID INTEGER NOT NULL PRIMARY KEY,
   // FILE_NAME VARCHAR(255) CHARACTER SET WIN1251, FILE_DATA BLOB SUB_TYPE 0, VER_MAJOR,
-  // VER_MINOR, VER_RELEASE, VER_BUILD INTEGER, in this order) and the generator APP_UPDATE_ID.
+  // VER_MINOR, VER_RELEASE, VER_BUILD INTEGER, in this order), its unique index kUniqueNameIndex
+  // and the generator APP_UPDATE_ID.
   explicit TestDatabase(bool withSchema = true);
   // The same, as the file `fileName` (e.g. "Velmora2.GDB") in a new folder of its own under the
   // server's data folder; the folder goes with the database.
@@ -91,6 +97,26 @@ private:
   ServerConfig FConfig;
   std::string FPath;
   std::string FFolder;
+};
+
+// A second client of a test database: one SYSDBA attachment with one open transaction (read
+// committed, record version, wait, as the uploader's), whose work stays uncommitted until Commit.
+// Its calls may run on another thread than the test's. The destructor rolls back what is open.
+class TestSession {
+public:
+  explicit TestSession(const TestDatabase& db);
+  ~TestSession();
+  TestSession(const TestSession&) = delete;
+  TestSession& operator=(const TestSession&) = delete;
+  int64_t AttachmentId() const { return FAttachmentId; }
+  void Execute(const std::string& sql);  // in the open transaction
+  void Commit();                          // ends the transaction
+  void Rollback();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+  int64_t FAttachmentId = 0;
 };
 
 // A server user for one test, created with a random password and no rights, dropped at its end.

@@ -131,4 +131,25 @@ TEST_F(Headless, TheViewsMirrorTheModelWithoutProtocolFaults) {
   EXPECT_TRUE(ws->Faults().empty()) << ws->Faults().front();
 }
 
+TEST_F(Headless, LocalNamesAreConvertedWhenTheBoxAnswers) {
+  // In queue order with the ordinary answers; a name cp1251 cannot hold raises from the box,
+  // and the answer after it is still there.
+  ws->QueueLocalOpenFileAnswer("/tmp/Отчет.exe");
+  ws->QueueLocalOpenFileAnswer("/tmp/Überblick.exe");
+  ws->QueueOpenFileAnswer(AnsiString("/tmp/next.exe"));
+  TOpenFileRequest open;
+  EXPECT_EQ(ws->OpenFileBox(open), std::optional<AnsiString>(Utf8ToAnsi("/tmp/Отчет.exe")));
+  EXPECT_THROW(ws->OpenFileBox(open), EEncodingError);
+  EXPECT_EQ(ws->OpenFileBox(open), std::optional<AnsiString>("/tmp/next.exe"));
+
+  ws->QueueLocalFolderAnswer("/srv/Ελληνικά");
+  ws->QueueLocalFolderAnswer("/srv/Данни");
+  std::vector<AnsiString> changes;
+  TFolderBrowseRequest folder;
+  folder.OnSelectionChanged = [&](TFolderBrowseBox&, const AnsiString& path) { changes.push_back(path); };
+  EXPECT_THROW(ws->BrowseForFolder(folder), EEncodingError);
+  EXPECT_EQ(ws->BrowseForFolder(folder), std::optional<AnsiString>(Utf8ToAnsi("/srv/Данни")));
+  EXPECT_EQ(changes, std::vector<AnsiString>{Utf8ToAnsi("/srv/Данни")});
+}
+
 }  // namespace

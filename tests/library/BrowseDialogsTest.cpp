@@ -360,6 +360,22 @@ TEST_F(BrowseDialogs, FolderPickerRaisingInsideTheBoxKeepsTheFolder) {
   EXPECT_EQ(picker.Folder(), "/before");
 }
 
+TEST_F(BrowseDialogs, FolderPickerRefusesAPathThatCodePage1251CannotHold) {
+  // The box's edge raises; the picker passes it on with Folder unchanged and no item list left.
+  for (std::string path : {"/tmp/Überordner", "/tmp/Данни/Ελληνικά", "/tmp/latin1-\xFC"}) {
+    TNVBrowseFolderDialog picker(MainWindow);
+    picker.SetFolder("/before");
+    Boxes.QueueLocalFolderAnswer(path);
+    EXPECT_THROW(picker.Execute(), EEncodingError) << path;
+    EXPECT_EQ(picker.Folder(), "/before") << path;
+  }
+  // A path that the code page holds arrives in it.
+  TNVBrowseFolderDialog picker(MainWindow);
+  Boxes.QueueLocalFolderAnswer("/tmp/Данни/what?");
+  EXPECT_TRUE(picker.Execute());
+  EXPECT_EQ(picker.Folder(), "/tmp/Данни/what?"_cp);
+}
+
 TEST_F(BrowseDialogs, FolderPickerRefillsItsBrowseRecord) {
   TNVBrowseFolderDialog picker(MainWindow);
   const BROWSEINFOA& bi = picker.BrowseInfo();

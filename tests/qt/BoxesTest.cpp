@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -200,6 +201,32 @@ TEST_F(QtBoxes, TheComputerBoxListsTheNamesOfTheRequest) {
     });
     EXPECT_FALSE(ws->BrowseForComputer(request).has_value());
   }
+}
+
+TEST_F(QtBoxes, NamesThatCodePage1251CannotHoldLeaveTheBoxesAsAnEncodingError) {
+  ASSERT_TRUE(QDir(FTemp.path()).mkpath(QString::fromUtf8("Ελληνικά")));
+  TOpenFileRequest open;
+  open.Owner = Application->Handle();
+  open.InitialDir = TempPath();
+  {
+    TBoxDriver driver("OpenFileBox", [&](QWidget* w) {
+      w->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8("Überblick.exe"));
+      qobject_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_THROW(ws->OpenFileBox(open), EEncodingError);
+  }
+  TFolderBrowseRequest folder;
+  folder.Owner = Application->Handle();
+  folder.Flags = 5;
+  const QString greek = FTemp.filePath(QString::fromUtf8("Ελληνικά"));
+  TBoxDriver driver("FolderBrowseBox", [&](QWidget* w) {
+    auto* box = static_cast<TQtFolderBrowseBox*>(qobject_cast<QDialog*>(w));
+    auto* model = qobject_cast<QFileSystemModel*>(box->Tree()->model());
+    ASSERT_NE(model, nullptr);
+    box->Tree()->setCurrentIndex(model->index(greek));
+    box->accept();
+  });
+  EXPECT_THROW(ws->BrowseForFolder(folder), EEncodingError);
 }
 
 }  // namespace

@@ -74,10 +74,20 @@ void THeadlessWidgetSet::QueueQuit() {
 void THeadlessWidgetSet::QueueAction(std::function<void()> action) { FInput.push_back(std::move(action)); }
 
 void THeadlessWidgetSet::QueueOpenFileAnswer(std::optional<AnsiString> fileName) {
-  FOpenFileAnswers.push_back(std::move(fileName));
+  FOpenFileAnswers.push_back([fileName = std::move(fileName)] { return fileName; });
 }
 
-void THeadlessWidgetSet::QueueFolderAnswer(std::optional<AnsiString> path) { FFolderAnswers.push_back(std::move(path)); }
+void THeadlessWidgetSet::QueueFolderAnswer(std::optional<AnsiString> path) {
+  FFolderAnswers.push_back([path = std::move(path)] { return path; });
+}
+
+void THeadlessWidgetSet::QueueLocalOpenFileAnswer(std::string localName) {
+  FOpenFileAnswers.push_back([localName = std::move(localName)] { return std::optional(LocalNameToAnsi(localName)); });
+}
+
+void THeadlessWidgetSet::QueueLocalFolderAnswer(std::string localPath) {
+  FFolderAnswers.push_back([localPath = std::move(localPath)] { return std::optional(LocalNameToAnsi(localPath)); });
+}
 
 void THeadlessWidgetSet::QueueComputerAnswer(std::optional<AnsiString> name) {
   FComputerAnswers.push_back(std::move(name));
@@ -140,9 +150,9 @@ std::optional<AnsiString> THeadlessWidgetSet::OpenFileBox(const TOpenFileRequest
   FOpenFileRequests.push_back(request);
   if (FOpenFileAnswers.empty())
     throw EHeadlessInputExhausted("headless widget set: an open dialog was shown, but no answer is queued");
-  auto answer = std::move(FOpenFileAnswers.front());
+  TBoxAnswer answer = std::move(FOpenFileAnswers.front());
   FOpenFileAnswers.pop_front();
-  return answer;
+  return answer();
 }
 
 namespace {
@@ -161,8 +171,9 @@ std::optional<AnsiString> THeadlessWidgetSet::BrowseForFolder(const TFolderBrows
   FFolderBoxes.push_back({request.Owner, request.Title, request.Flags, box.Status, box.Selection});
   if (FFolderAnswers.empty())
     throw EHeadlessInputExhausted("headless widget set: a folder box was shown, but no answer is queued");
-  auto answer = std::move(FFolderAnswers.front());
+  TBoxAnswer next = std::move(FFolderAnswers.front());
   FFolderAnswers.pop_front();
+  std::optional<AnsiString> answer = next();
   if (answer && request.OnSelectionChanged) request.OnSelectionChanged(box, *answer);
   return answer;
 }

@@ -50,6 +50,10 @@ public:
   // --- Answers of the system boxes, each used once, in order. Nothing means Cancel.
   void QueueOpenFileAnswer(std::optional<AnsiString> fileName);
   void QueueFolderAnswer(std::optional<AnsiString> path);
+  // A name as the file system gives it (UTF-8), converted at the box's edge as a real widget set
+  // converts it: one that cp1251 cannot hold raises EEncodingError from the box.
+  void QueueLocalOpenFileAnswer(std::string localName);
+  void QueueLocalFolderAnswer(std::string localPath);
   void QueueComputerAnswer(std::optional<AnsiString> name);
 
   // --- What the model showed.
@@ -100,8 +104,9 @@ public:
 private:
   void Deliver(std::function<void()>& item);
   std::deque<std::function<void()>> FInput;
-  std::deque<std::optional<AnsiString>> FOpenFileAnswers;
-  std::deque<std::optional<AnsiString>> FFolderAnswers;
+  using TBoxAnswer = std::function<std::optional<AnsiString>()>;
+  std::deque<TBoxAnswer> FOpenFileAnswers;
+  std::deque<TBoxAnswer> FFolderAnswers;
   std::deque<std::optional<AnsiString>> FComputerAnswers;
   std::vector<TMessageBoxRecord> FMessageBoxes;
   std::vector<TOpenFileRequest> FOpenFileRequests;

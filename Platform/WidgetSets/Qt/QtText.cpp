@@ -1,10 +1,16 @@
 #include "QtText.h"
 
+#include "SysUtils.h"
+
+#include <QFile>
+
 namespace QtText {
 
 QString ToQt(const AnsiString& cp1251) { return QString::fromStdString(AnsiToUtf8(cp1251)); }
 
 AnsiString FromQt(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
+AnsiString LocalNameFromQt(const QString& name) { return LocalNameToAnsi(QFile::encodeName(name).toStdString()); }
 
 std::optional<char> CharFromQt(char32_t codePoint) {
   int b = UnicodeToCp1251(codePoint);

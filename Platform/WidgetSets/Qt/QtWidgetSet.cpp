@@ -336,7 +336,7 @@ std::optional<AnsiString> TQtWidgetSet::OpenFileBox(const TOpenFileRequest& requ
   QStringList chosen = box.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   FLastOpenFolder = QFileInfo(chosen.first()).absolutePath();
-  return QtText::FromQt(chosen.first());
+  return QtText::LocalNameFromQt(chosen.first());
 }
 
 std::optional<AnsiString> TQtWidgetSet::BrowseForFolder(const TFolderBrowseRequest& request) {
@@ -346,7 +346,7 @@ std::optional<AnsiString> TQtWidgetSet::BrowseForFolder(const TFolderBrowseReque
   if (!RunBox(box)) return std::nullopt;
   QString path = box.SelectedPath();
   if (path.isEmpty()) return std::nullopt;
-  return QtText::FromQt(path);
+  return QtText::LocalNameFromQt(path);
 }
 
 std::optional<AnsiString> TQtWidgetSet::BrowseForComputer(const TComputerBrowseRequest& request) {
