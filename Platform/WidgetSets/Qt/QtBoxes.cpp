@@ -57,7 +57,7 @@ bool RunBox(QDialog& box) {
 TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWidget* owner)
     : FRequest(request) {
   setObjectName("FolderBrowseBox");
-  setWindowTitle("Browse For Folder");
+  setWindowTitle(QString::fromUtf8("Преглед за папка"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TitleLabel(request.Title, this));
   FStatus = new QLabel(this);
@@ -81,7 +81,7 @@ TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWid
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   FOk = buttons->button(QDialogButtonBox::Ok);
   FOk->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Отказ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -136,7 +136,7 @@ void TQtFolderBrowseBox::SelectionChanged() {
 
 TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request, QWidget* owner) {
   setObjectName("ComputerBrowseBox");
-  setWindowTitle("Browse For Computer");
+  setWindowTitle(QString::fromUtf8("Преглед за компютър"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TitleLabel(request.Title, this));
   FList = new QListWidget(this);
@@ -149,7 +149,7 @@ TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request
   FOk = buttons->button(QDialogButtonBox::Ok);
   FOk->setText("OK");
   FOk->setEnabled(false);
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Отказ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
