@@ -3,6 +3,7 @@
 // in code that no caption is cut short.
 #include "DemoForms.h"
 #include "QtBoxes.h"
+#include "QtLanguage.h"
 #include "QtTestSupport.h"
 #include "XvfbServer.h"
 
@@ -44,6 +45,8 @@ public:
     static char name[] = "qt_screenshot_tests";
     static char* argv[] = {name, nullptr};
     FApp = std::make_unique<QApplication>(argc, argv);
+    // Qt's words as the program shows them.
+    ASSERT_TRUE(QtLanguage::Install(*FApp)) << "Qt's Bulgarian translations are missing (package qt6-translations-l10n)";
     QDir(VU_SCREENSHOT_DIR).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(VU_SCREENSHOT_DIR));
   }

@@ -24,6 +24,8 @@ constexpr UINT kStatusTextFlag = 0x0004;  // the shell's BIF_STATUSTEXT
 // Stacks the box above its owner without making it a child: the owner may go away while the box
 // is open (the folder box leaves the application's windows working).
 void StackAbove(QDialog& box, QWidget* owner) {
+  // Of a fixed size, as the shell's classic boxes are: a window manager then offers no maximise.
+  box.setFixedSize(box.size());
   if (!owner || !owner->isVisible()) return;
   box.winId();
   owner->winId();

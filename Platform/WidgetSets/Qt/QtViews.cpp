@@ -783,9 +783,10 @@ int TQtFormView::TitleNeed(Qt::WindowFlags flags) const {
   // icon and its buttons, each of which a usual theme gives about 24 pixels.
   QFont font = QApplication::font();
   font.setBold(true);
-  int items = 1;  // the icon
-  for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
-                                Qt::WindowContextHelpButtonHint})
+  // The icon, and the minimise and maximise buttons, which some window managers (openbox among
+  // them) draw on every window, whatever it asks for.
+  int items = 3;
+  for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint})
     if (flags & button) ++items;
   const double f = QtLook::ScreenFactor();
   return QFontMetrics(font).horizontalAdvance(title) + Scaled(items * 24 + 24, f);
