@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -282,6 +283,8 @@ void TQtWidgetSet::ShowMessageBox(HWND owner, const AnsiString& caption, const A
   QMessageBox box(qicon, QtText::ToQt(caption), QtText::ToQt(text), QMessageBox::Ok, OwnerWindow(owner));
   box.setObjectName("MessageBox");
   box.setTextFormat(Qt::PlainText);
+  // The system's message box says "OK" in Bulgarian too.
+  box.button(QMessageBox::Ok)->setText("OK");
   box.exec();
 }
 
