@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -321,6 +323,21 @@ TEST_F(WindowManager, TheOpenBoxIsADialogOfTheActiveFormAndSpeaksBulgarian) {
     qobject_cast<QDialog*>(w)->reject();
   });
   EXPECT_FALSE(ws->OpenFileBox(request).has_value());
+}
+
+TEST_F(WindowManager, TheEditsMenuSpeaksBulgarian) {
+  auto* line = qobject_cast<QLineEdit*>(ws->Widget(FDemo->Host));
+  ASSERT_NE(line, nullptr);
+  std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+  QStringList words;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) words << a->text().section('\t', 0, 0);
+  static const QStringList english{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
+  EXPECT_TRUE(words.contains(QString::fromUtf8("&Отмяна"))) << words.join('|').toStdString();
+  for (const QString& word : words) {
+    EXPECT_FALSE(word.isEmpty());
+    EXPECT_FALSE(english.contains(word)) << word.toStdString();
+  }
 }
 
 }  // namespace
