@@ -250,39 +250,31 @@ TEST_F(WindowManager, TheMessageDialogIsADialogOfItsFormWithItsWholeTitle) {
 }
 #endif
 
+// A browse box as the window manager sees it, with the words of the system's own box; then closed.
+void ExpectBrowseBox(QWidget* box, QWidget* owner, const char* title) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 5000));
+  ExpectDialogOf(box, owner, true);
+  EXPECT_EQ(TaskbarEntries(), 1);
+  EXPECT_EQ(box->windowTitle(), QString::fromUtf8(title));
+  QStringList buttons;
+  for (auto* b : box->findChildren<QAbstractButton*>()) buttons << b->text();
+  EXPECT_EQ(buttons, (QStringList{"OK", QString::fromUtf8("Отказ")}));
+  qobject_cast<QDialog*>(box)->reject();
+}
+
 TEST_F(WindowManager, TheBrowseBoxesAreDialogsOfTheActiveFormInBulgarian) {
-  QTemporaryDir temp;
-  ASSERT_TRUE(temp.isValid());
   {
     TFolderBrowseRequest request;
     request.Owner = Application->Handle();
     request.Flags = 5;
-    TBoxDriver driver("FolderBrowseBox", [&](QWidget* w) {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
-      ExpectDialogOf(w, Owner, true);
-      EXPECT_EQ(TaskbarEntries(), 1);
-      EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Преглед за папка"));
-      QStringList buttons;
-      for (auto* b : w->findChildren<QAbstractButton*>()) buttons << b->text();
-      EXPECT_EQ(buttons, (QStringList{"OK", QString::fromUtf8("Отказ")}));
-      qobject_cast<QDialog*>(w)->reject();
-    });
+    TBoxDriver driver("FolderBrowseBox", [&](QWidget* w) { ExpectBrowseBox(w, Owner, "Преглед за папка"); });
     ws->BrowseForFolder(request);
   }
   {
     TComputerBrowseRequest request;
     request.Owner = Application->Handle();
     request.Title = "Компютър на който е инсталиран сървера"_cp;
-    request.Computers = {"DBSERVER"};
-    TBoxDriver driver("ComputerBrowseBox", [&](QWidget* w) {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
-      ExpectDialogOf(w, Owner, true);
-      EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Преглед за компютър"));
-      QStringList buttons;
-      for (auto* b : w->findChildren<QAbstractButton*>()) buttons << b->text();
-      EXPECT_EQ(buttons, (QStringList{"OK", QString::fromUtf8("Отказ")}));
-      qobject_cast<QDialog*>(w)->reject();
-    });
+    TBoxDriver driver("ComputerBrowseBox", [&](QWidget* w) { ExpectBrowseBox(w, Owner, "Преглед за компютър"); });
     ws->BrowseForComputer(request);
   }
 }
