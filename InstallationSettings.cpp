@@ -11,10 +11,26 @@ AnsiString SettingsFilePath() {
   return (env && *env) ? Utf8ToAnsi(env) : AnsiString(kDefaultSettingsPath);
 }
 
+namespace {
+// The reason why a file could not be opened, in the tool's language.
+AnsiString OpenFailure(int error) {
+  switch (error) {
+    case ENOENT: return "файлът или папката му не съществува"_cp;
+    case ENOTDIR: return "част от пътя не е папка"_cp;
+    case EACCES:
+    case EPERM: return "няма право за четене"_cp;
+    case ELOOP: return "пътят е символна връзка"_cp;
+    default: return SysErrorMessage(error);
+  }
+}
+}  // namespace
+
 AnsiString ReadSetting(const AnsiString& path, const AnsiString& key) {
-  int fd = ::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without blocking: a FIFO named as the file must not stop the program before it opens.
+  int fd = ::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0)
-    throw ESettingsError(Format("Cannot read the settings file \"%s\": %s", path, SysErrorMessage(errno)));
+    throw ESettingsError(
+        Format("Файлът с настройки \"%s\" не може да бъде прочетен: %s"_cp, path, OpenFailure(errno)));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -22,15 +38,15 @@ AnsiString ReadSetting(const AnsiString& path, const AnsiString& key) {
 
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw ESettingsError(Format("The settings file \"%s\" is not a regular file", path));
+    throw ESettingsError(Format("Файлът с настройки \"%s\" не е обикновен файл"_cp, path));
   // Only the owner may read a file that holds a password; the owner must be us or root.
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    throw ESettingsError(Format(
-        "The settings file \"%s\" may be read or written by others than its owner; allow its owner alone (chmod 600)",
-        path));
+    throw ESettingsError(Format("Файлът с настройки \"%s\" е достъпен и за други освен собственика му; "
+                                "оставете достъп само на собственика (chmod 600)"_cp,
+                                path));
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
-    throw ESettingsError(Format("The settings file \"%s\" belongs to another user", path));
-  if (st.st_size > 65536) throw ESettingsError(Format("The settings file \"%s\" is too large", path));
+    throw ESettingsError(Format("Файлът с настройки \"%s\" принадлежи на друг потребител"_cp, path));
+  if (st.st_size > 65536) throw ESettingsError(Format("Файлът с настройки \"%s\" е твърде голям"_cp, path));
 
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;
@@ -56,7 +72,7 @@ AnsiString ReadSetting(const AnsiString& path, const AnsiString& key) {
       return Trim(line.substr(eq + 1));
     }
   }
-  throw ESettingsError(Format("The settings file \"%s\" has no \"%s\" setting", path, key));
+  throw ESettingsError(Format("Във файла с настройки \"%s\" няма настройка \"%s\""_cp, path, key));
 }
 
 AnsiString ReadDatabasePassword() { return ReadSetting(SettingsFilePath(), kPasswordKey); }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Screenshots of the real windows: builds the screenshot suite, which starts an Xvfb server of its
-# own, shows a form with every kind of control, the message dialogs, each system box and the
-# uploader's window, checks that no caption is cut short, and saves the pictures.
+# Screenshots of the real windows: builds the screenshot suite, which starts an Xvfb server and a
+# window manager (openbox) of its own, shows a form with every kind of control, the message
+# dialogs, each system box and the uploader's window, checks that no caption is cut short, and
+# saves the pictures: each window in its window manager's frame (NAME.png) and the whole screen
+# (NAME-screen.png), in Bulgarian as the program shows them.
 #   tools/screenshots.sh [build-dir]     (default: build/screenshots under the checkout)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -234,9 +234,21 @@ void TCustomForm::PlaceOnScreen() {
   }
 }
 
+namespace {
+// Whether the user's last input came from the keyboard (else from the mouse, or none yet).
+bool gKeyboardInputLast = false;
+}  // namespace
+
+void TCustomForm::SetFocusMarks(bool v) {
+  if (FFocusMarks == v) return;
+  FFocusMarks = v;
+  Changed(TViewProperty::FocusMarks);
+}
+
 void TCustomForm::SetVisible(bool v) {
   if (Visible() == v) return;
   if (v) {
+    FFocusMarks = gKeyboardInputLast;
     PlaceOnScreen();
     HandleNeeded();
     SetVisibleFlag(true);
@@ -715,11 +727,28 @@ struct TClickFocusScope {
   TClickFocusScope() { SetClickFocusing(true); }
   ~TClickFocusScope() { SetClickFocusing(false); }
 };
+
+// Keyboard navigation and Alt make the form show its focus marks.
+void NoteKeyDown(TWinControl* target, WORD key) {
+  gKeyboardInputLast = true;
+  switch (key) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_MENU:
+      if (TCustomForm* form = GetParentForm(target)) form->SetFocusMarks(true);
+      break;
+    default: break;
+  }
+}
 }  // namespace
 
 bool ViewInput::KeyDown(TWinControl* target, WORD key, TShiftState shift) {
   TWinControl* t = KeyTarget(target);
   if (!t) return true;
+  NoteKeyDown(t, key);
   bool taken = false;
   Deliver(t, [&] {
     LPARAM bits = static_cast<LPARAM>(shift.Bits());
@@ -763,6 +792,7 @@ void ViewInput::Char(TWinControl* target, char ch, TShiftState shift) {
 }
 
 void ViewInput::Click(TControl* target) {
+  gKeyboardInputLast = false;
   if (!target || !target->CanClick()) return;
   Deliver(target, [&] {
     auto* w = dynamic_cast<TWinControl*>(target);
@@ -780,6 +810,7 @@ void ViewInput::Click(TControl* target) {
 }
 
 void ViewInput::FocusRequest(TWinControl* target) {
+  if (ClickFocusing()) gKeyboardInputLast = false;
   if (target && target->CanClick()) {
     Deliver(target, [&] {
       if (target->CanFocus()) target->SetFocus();

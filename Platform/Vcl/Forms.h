@@ -65,6 +65,11 @@ public:
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult v) { FModalResult = v; }
   bool Modal() const { return FModal; }
+  // Whether the form's controls show where the focus is (a focused button's focus mark). As the
+  // window system keeps its keyboard cues: hidden until the keyboard moves the focus or Alt is
+  // pressed in the form, and shown from the start in a form that appears after keyboard input.
+  bool FocusMarks() const { return FFocusMarks; }
+  void SetFocusMarks(bool v);
   // A modal form ends with mrCancel; the main form ends the application; another form hides.
   void Close();
   virtual bool CloseQuery();
@@ -131,6 +136,7 @@ private:
   TWinControl* FFocusing = nullptr;  // the control that SetFocusedControl is entering
   bool FActive = false;
   bool FModal = false;
+  bool FFocusMarks = false;
   bool FDestroyDone = false;
   bool FPlaced = false;
   TModalResult FModalResult = mrNone;

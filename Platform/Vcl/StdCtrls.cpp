@@ -310,6 +310,33 @@ bool TButton::IsActive() const {
   return FDefault;
 }
 
+// The button window's own handling of Space: down pushes it, up clicks it when it is still pushed
+// (the focus may have gone meanwhile, and a key up alone does nothing).
+void TButton::DefaultHandler(TMessage& m) {
+  if (m.Msg == WM_KEYDOWN && m.WParam == VK_SPACE) {
+    SetPushed(true);
+    return;
+  }
+  if (m.Msg == WM_KEYUP && m.WParam == VK_SPACE) {
+    if (!FPushed) return;
+    SetPushed(false);
+    Click();
+    return;
+  }
+  TWinControl::DefaultHandler(m);
+}
+
+void TButton::DoExit() {
+  SetPushed(false);
+  TWinControl::DoExit();
+}
+
+void TButton::SetPushed(bool v) {
+  if (FPushed == v) return;
+  FPushed = v;
+  Changed(TViewProperty::Style);
+}
+
 void TButton::CMDialogKey(TMessage& m) {
   bool plain = TShiftState::FromBits(static_cast<uint64_t>(m.LParam)).Empty();
   if (plain && ((m.WParam == VK_RETURN && IsActive()) || (m.WParam == VK_ESCAPE && FCancel)) && CanFocus()) {

@@ -99,7 +99,8 @@ public:
 
 // A push button. A click sets the form's ModalResult to the button's before OnClick runs.
 // Enter presses the focused button, or the Default one while no button has the focus; Escape
-// presses the Cancel one; an access key in the caption presses it.
+// presses the Cancel one; an access key in the caption presses it; Space presses the focused
+// button when it goes up again.
 class TButton : public TWinControl {
   RTL_CLASS_INFO(TButton, TWinControl)
   VCL_MESSAGE_MAP()
@@ -118,14 +119,21 @@ public:
   // Whether Enter presses this button now: it has the focus, or it is the default button while
   // the focus is on no button.
   bool IsActive() const;
+  // Held down by Space: drawn pushed; the click comes when Space goes up.
+  bool Pushed() const { return FPushed; }
+
+  void DefaultHandler(TMessage& m) override;
 
 protected:
   LRESULT DialogCode() const override { return DLGC_BUTTON; }
   bool ClickFocuses() const override { return true; }
+  void DoExit() override;
   void CMDialogKey(TMessage& m);
   void CMDialogChar(TMessage& m);
 
 private:
+  void SetPushed(bool v);
+  bool FPushed = false;
   TModalResult FModalResult = 0;
   bool FDefault = false;
   bool FCancel = false;

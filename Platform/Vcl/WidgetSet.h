@@ -24,6 +24,7 @@ enum class TViewProperty {
   Hint,       // Hint and ShowHint
   Selection,  // SelStart and SelLength of an edit
   Style,      // any other setting that changes the look (border, glyph, flat, read-only, ...)
+  FocusMarks, // whether a form's controls show where the focus is
 };
 
 enum class TBoxIcon { None, Error, Warning, Information, Question };

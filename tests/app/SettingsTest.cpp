@@ -41,10 +41,10 @@ TEST_F(SettingsFile, ReadsThePasswordOfAPrivateFile) {
 
 TEST_F(SettingsFile, RefusesWhatItMustNotTrustAndNeverShowsThePassword) {
   struct Case { const char* name; const char* text; mode_t mode; const char* says; } cases[] = {
-      {"group.conf", "password=hunter2\n", 0640, "others than its owner"},
-      {"world.conf", "password=hunter2\n", 0604, "others than its owner"},
-      {"groupwrite.conf", "password=hunter2\n", 0620, "others than its owner"},
-      {"nokey.conf", "user=sysdba\n", 0600, "has no \"password\" setting"},
+      {"group.conf", "password=hunter2\n", 0640, "достъпен и за други освен собственика"},
+      {"world.conf", "password=hunter2\n", 0604, "достъпен и за други освен собственика"},
+      {"groupwrite.conf", "password=hunter2\n", 0620, "достъпен и за други освен собственика"},
+      {"nokey.conf", "user=sysdba\n", 0600, "няма настройка \"password\""},
   };
   for (const auto& c : cases) {
     std::string path = Write(c.name, c.text, c.mode);
@@ -54,7 +54,7 @@ TEST_F(SettingsFile, RefusesWhatItMustNotTrustAndNeverShowsThePassword) {
     } catch (const ESettingsError& e) {
       std::string msg = e.Message();
       EXPECT_NE(msg.find(path), std::string::npos) << msg;
-      EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
+      EXPECT_NE(msg.find(Utf8ToAnsi(c.says)), std::string::npos) << AnsiToUtf8(msg);
       EXPECT_EQ(msg.find("hunter2"), std::string::npos) << msg;
     }
   }
@@ -67,9 +67,31 @@ TEST_F(SettingsFile, MissingFileOrFolderIsAClearError) {
     FAIL();
   } catch (const ESettingsError& e) {
     EXPECT_NE(e.Message().find(missing), std::string::npos);
-    EXPECT_NE(e.Message().find("No such file"), std::string::npos);
+    EXPECT_NE(e.Message().find("не съществува"_cp), std::string::npos) << AnsiToUtf8(e.Message());
   }
   EXPECT_THROW(ReadSetting(dir.c_str(), kPasswordKey), ESettingsError);
+}
+
+// Neither a FIFO nor a link stands for the file: each is refused at once with its reason.
+TEST_F(SettingsFile, AFifoOrALinkIsRefusedWithoutWaiting) {
+  std::string fifo = dir + "/fifo.conf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string real = Write("real.conf", "password=hunter2\n", 0600);
+  std::string link = dir + "/link.conf";
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  struct Case { std::string path; const char* says; } cases[] = {
+      {fifo, "не е обикновен файл"},
+      {link, "символна връзка"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadSetting(c.path.c_str(), kPasswordKey);
+      ADD_FAILURE() << c.path << " was accepted";
+    } catch (const ESettingsError& e) {
+      EXPECT_NE(e.Message().find(Utf8ToAnsi(c.says)), std::string::npos) << AnsiToUtf8(e.Message());
+      EXPECT_EQ(e.Message().find("hunter2"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(SettingsFile, TheEnvironmentNamesTheFile) {

@@ -32,7 +32,7 @@ namespace {
 const char* const kMainTitle = "Велмора 2 файл уплоудър";
 const char* const kInformation = "Информация";
 const char* const kConfirmation = "Потвърждение";
-const char* const kOpenTitle = "Open";
+const char* const kOpenTitle = "Отваряне";
 // Titles that only a failure shows: the error dialog, the default exception handler's box (the
 // application title) and the start-up failure box.
 const char* const kFailureTitles[] = {"Грешка", "Vmr2appupdater", "Application Error"};
@@ -92,11 +92,38 @@ public:
     if (!number || number->empty())
       throw std::runtime_error("Xvfb did not start within 15 s; its log: " + ReadFile(log));
     FDisplay = ":" + *number;
+    StartWindowManager(log.parent_path() / "openbox.log");
   }
   const std::string& Display() const { return FDisplay; }
 
 private:
+  // Openbox in the configuration that Debian ships; the server is ready once it has announced
+  // itself on the root window.
+  void StartWindowManager(const fs::path& log) {
+    if (::access(VU_E2E_OPENBOX, X_OK) != 0)
+      throw std::runtime_error("openbox is not installed (Debian package openbox); the end-to-end test needs it");
+    if (::access(VU_E2E_XPROP, X_OK) != 0)
+      throw std::runtime_error("xprop is not installed (Debian package x11-utils); the end-to-end test needs it");
+    e2e::TSpawn spawn;
+    spawn.Argv = {VU_E2E_OPENBOX};
+    if (::access("/etc/xdg/openbox/rc.xml", R_OK) == 0) spawn.Argv.insert(spawn.Argv.end(), {"--config-file", "/etc/xdg/openbox/rc.xml"});
+    spawn.Environment["DISPLAY"] = FDisplay;
+    spawn.LogFile = log.string();
+    FWindowManager = std::make_unique<e2e::TChild>(spawn);
+    e2e::Env env = e2e::CurrentEnv();
+    env["DISPLAY"] = FDisplay;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    for (;;) {
+      e2e::TResult r = e2e::Run({VU_E2E_XPROP, "-root", "_NET_SUPPORTING_WM_CHECK"}, env, kCommandTimeout);
+      if (r.ExitCode == 0 && r.Output.find("window id #") != std::string::npos) return;
+      if (!FWindowManager->Running()) throw std::runtime_error("openbox ended at once; its log: " + ReadFile(log));
+      if (std::chrono::steady_clock::now() >= end) throw std::runtime_error("openbox did not take the display within 15 s");
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
   std::unique_ptr<e2e::TChild> FServer;
+  std::unique_ptr<e2e::TChild> FWindowManager;
   std::string FDisplay;
 };
 
@@ -146,6 +173,18 @@ public:
     return file.string();
   }
 
+  // One property of a window as xprop prints it after "=" or ":"; empty when the window has none.
+  std::string Property(const std::string& window, const std::string& name) const {
+    e2e::TResult r = e2e::Run({VU_E2E_XPROP, "-id", window, name}, FEnv, kCommandTimeout);
+    if (r.ExitCode != 0) throw std::runtime_error("xprop failed: " + r.Output);
+    std::size_t at = r.Output.find(" = ");
+    if (at == std::string::npos) at = r.Output.find(": window id # ");
+    if (at == std::string::npos || r.Output.find("not found") != std::string::npos) return std::string();
+    std::string value = r.Output.substr(r.Output.find_first_not_of(" =:", at));
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    return value;
+  }
+
   void Focus(const std::string& window) const { Xdo({"windowfocus", "--sync", window}); }
   void Key(const std::string& window, const std::string& keys) const {
     Focus(window);
@@ -183,7 +222,9 @@ protected:
         << "the client fixture is not made (binutils-mingw-w64-x86-64): " << VU_E2E_CLIENT_EXE;
     FDb = std::make_unique<fbtest::TestDatabase>("Velmora2.GDB", true);
     FX = std::make_unique<TXServer>(FScratch.Path() / "xvfb.log");
-    FInput = std::make_unique<TXInput>(FX->Display(), VU_E2E_SCREENSHOTS);
+    // Each test's screenshots in a folder of its own.
+    FInput = std::make_unique<TXInput>(FX->Display(), fs::path(VU_E2E_SCREENSHOTS) /
+                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     // The installation's settings, for the test database's server.
     FSettings = FScratch.Path() / "uploader.conf";
@@ -271,6 +312,15 @@ protected:
     WaitUntilGone(box);
   }
 
+  // A dialog of the main window as the window manager reads it: transient for it, of the dialog type.
+  void ExpectDialogOf(const std::string& box, const std::string& owner) {
+    const std::string transient = FInput->Property(box, "WM_TRANSIENT_FOR");
+    const std::size_t hash = transient.find('#');
+    ASSERT_NE(hash, std::string::npos) << "window " << box << " is transient for nothing";
+    EXPECT_EQ(std::stoull(transient.substr(hash + 1), nullptr, 16), std::stoull(owner)) << transient;
+    EXPECT_EQ(FInput->Property(box, "_NET_WM_WINDOW_TYPE").rfind("_NET_WM_WINDOW_TYPE_DIALOG", 0), 0u);
+  }
+
   // Attachments of users to the test database other than the checker's own.
   int64_t ProgramAttachments() const {
     return FDb->Integer(
@@ -328,7 +378,7 @@ TEST_F(UploaderEndToEnd, TypedConnectionLoadsAnExecutableThroughTheOpenDialog) {
     EXPECT_EQ(rows[0][5].value_or("NULL"), "17");
     EXPECT_EQ(rows[0][6].value_or("NULL"), "300");
 
-    // Alt+F4 is the close box of a window without a window manager.
+    // Alt+F4: the window manager closes the active window, as its close box would.
     FInput->Screenshot("before-closing");
     FInput->Key(mainWindow, "alt+F4");
     std::optional<int> code = FProgram->Wait(30s);
@@ -400,6 +450,67 @@ TEST_F(UploaderEndToEnd, AHostPickedInTheComputerBoxConnects) {
     FInput->Click(mainWindow, kConnect);
     Acknowledge(kInformation, "connected-to-picked-host");
     EXPECT_EQ(ProgramAttachments(), 1);
+
+    FInput->Key(mainWindow, "alt+F4");
+    std::optional<int> code = FProgram->Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
+    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+}
+
+// The keyboard alone, as the platform's conventions have it: Tab reaches "Свързване" and Space
+// presses it; Space on a dialog's button ends the dialog with that button's result, so "Не" adds
+// nothing and "Да" adds the file.
+TEST_F(UploaderEndToEnd, TheKeyboardAloneConnectsAndAnswersTheDialogs) {
+  try {
+    StartProgram();
+    const std::string mainWindow = WaitForWindow(kMainTitle);
+    FInput->Key(mainWindow, "ctrl+a");
+    FInput->Type(FDb->Config().Host);
+    FInput->Key(mainWindow, "Tab");
+    FInput->Key(mainWindow, "ctrl+a");
+    FInput->Type(FDb->Folder());
+    FInput->Key(mainWindow, "Tab");
+    FInput->Screenshot("keyboard-connect-focused");
+    FInput->Key(mainWindow, "space");
+
+    std::string box = WaitForWindow(kInformation);
+    ExpectDialogOf(box, mainWindow);
+    EXPECT_EQ(ProgramAttachments(), 1) << "Space on the focused button did not connect";
+    FInput->Screenshot("keyboard-connected");
+    FInput->Key(box, "space");
+    WaitUntilGone(box);
+
+    // The load button is next in tab order; the open box belongs to the main window too.
+    for (bool agree : {false, true}) {
+      FInput->Key(mainWindow, "Tab");
+      FInput->Key(mainWindow, "space");
+      const std::string open = WaitForWindow(kOpenTitle);
+      ExpectDialogOf(open, mainWindow);
+      FInput->Focus(open);
+      FInput->Type(FClient.string());
+      FInput->Key(open, "Return");
+      WaitUntilGone(open);
+      const std::string ask = WaitForWindow(kConfirmation);
+      ExpectDialogOf(ask, mainWindow);
+      FInput->Screenshot(agree ? "keyboard-question-yes" : "keyboard-question-no");
+      // "Да" has the focus; Tab moves it to "Не".
+      if (!agree) FInput->Key(ask, "Tab");
+      FInput->Key(ask, "space");
+      WaitUntilGone(ask);
+      if (!agree) {
+        EXPECT_EQ(FDb->Integer("SELECT COUNT(*) FROM APP_UPDATE"), 0) << "\"Не\" added the file";
+        // The load button has the focus again; the next round's Tab is to come back to it.
+        FInput->Key(mainWindow, "shift+Tab");
+      } else {
+        const std::string added = WaitForWindow(kInformation);
+        FInput->Key(added, "space");
+        WaitUntilGone(added);
+        EXPECT_EQ(FDb->Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE FILE_NAME = 'VMR2Client.exe'"), 1);
+      }
+    }
 
     FInput->Key(mainWindow, "alt+F4");
     std::optional<int> code = FProgram->Wait(30s);

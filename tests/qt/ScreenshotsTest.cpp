@@ -1,8 +1,9 @@
-// Real windows under an X server of the suite's own: a form with every kind of control, the
-// message dialogs and each system box, saved as screenshots for anyone to look at, and checked
-// in code that no caption is cut short.
+// Real windows under an X server and a window manager of the suite's own: a form with every kind
+// of control, the message dialogs and each system box, saved as screenshots in their window
+// manager's frames for anyone to look at, and checked in code that no caption is cut short.
 #include "DemoForms.h"
 #include "QtBoxes.h"
+#include "QtLanguage.h"
 #include "QtTestSupport.h"
 #include "XvfbServer.h"
 
@@ -44,6 +45,8 @@ public:
     static char name[] = "qt_screenshot_tests";
     static char* argv[] = {name, nullptr};
     FApp = std::make_unique<QApplication>(argc, argv);
+    // Qt's words as the program shows them.
+    ASSERT_TRUE(QtLanguage::Install(*FApp)) << "Qt's Bulgarian translations are missing (package qt6-translations-l10n)";
     QDir(VU_SCREENSHOT_DIR).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(VU_SCREENSHOT_DIR));
   }
@@ -61,12 +64,14 @@ private:
 
 QString ShotPath(const QString& name) { return QString(VU_SCREENSHOT_DIR) + "/" + name + ".png"; }
 
-// The window as Qt draws it, and the whole screen as the X server shows it.
+// The window in the window manager's frame, and the whole screen, as the X server shows them.
 void Shoot(QWidget* window, const QString& name) {
   ASSERT_NE(window, nullptr);
   Settle();
-  EXPECT_TRUE(window->grab().save(ShotPath(name))) << name.toStdString();
-  QStringList args{"-display", QString::fromStdString(gServer->Display()), "-window", "root", ShotPath(name + "-screen")};
+  const QString display = QString::fromStdString(gServer->Display());
+  QStringList framed{"-display", display, "-frame", "-window", QString::number(window->winId()), ShotPath(name)};
+  EXPECT_EQ(QProcess::execute("import", framed), 0) << "ImageMagick's import failed for " << name.toStdString();
+  QStringList args{"-display", display, "-window", "root", ShotPath(name + "-screen")};
   EXPECT_EQ(QProcess::execute("import", args), 0) << "ImageMagick's import failed for " << name.toStdString();
 }
 

@@ -1,4 +1,5 @@
-// An X server of its own for the tests of real windows: Xvfb on a display that it picks free.
+// An X server of its own for the tests of real windows: Xvfb on a display that it picks free, with
+// a real window manager (openbox, in its shipped configuration) that frames the windows.
 #pragma once
 
 #include <string>
@@ -7,8 +8,8 @@
 
 class TXvfbServer {
 public:
-  // Starts the server and waits until it takes connections; throws std::runtime_error with the
-  // reason when it cannot (no Xvfb on this machine, or it did not come up).
+  // Starts the server and the window manager and waits until both work; throws
+  // std::runtime_error with the reason when it cannot (Xvfb or openbox missing, or not up in time).
   TXvfbServer();
   ~TXvfbServer();
   TXvfbServer(const TXvfbServer&) = delete;
@@ -18,6 +19,9 @@ public:
   const std::string& Display() const { return FDisplay; }
 
 private:
+  void StartWindowManager();
+  void Stop();
   pid_t FPid = -1;
+  pid_t FWmPid = -1;
   std::string FDisplay;
 };

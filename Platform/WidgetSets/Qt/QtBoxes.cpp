@@ -24,6 +24,8 @@ constexpr UINT kStatusTextFlag = 0x0004;  // the shell's BIF_STATUSTEXT
 // Stacks the box above its owner without making it a child: the owner may go away while the box
 // is open (the folder box leaves the application's windows working).
 void StackAbove(QDialog& box, QWidget* owner) {
+  // Of a fixed size, as the shell's classic boxes are: a window manager then offers no maximise.
+  box.setFixedSize(box.size());
   if (!owner || !owner->isVisible()) return;
   box.winId();
   owner->winId();
@@ -57,7 +59,7 @@ bool RunBox(QDialog& box) {
 TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWidget* owner)
     : FRequest(request) {
   setObjectName("FolderBrowseBox");
-  setWindowTitle("Browse For Folder");
+  setWindowTitle(QString::fromUtf8("Преглед за папка"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TitleLabel(request.Title, this));
   FStatus = new QLabel(this);
@@ -81,7 +83,7 @@ TQtFolderBrowseBox::TQtFolderBrowseBox(const TFolderBrowseRequest& request, QWid
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   FOk = buttons->button(QDialogButtonBox::Ok);
   FOk->setText("OK");
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Отказ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -136,7 +138,7 @@ void TQtFolderBrowseBox::SelectionChanged() {
 
 TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request, QWidget* owner) {
   setObjectName("ComputerBrowseBox");
-  setWindowTitle("Browse For Computer");
+  setWindowTitle(QString::fromUtf8("Преглед за компютър"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TitleLabel(request.Title, this));
   FList = new QListWidget(this);
@@ -149,7 +151,7 @@ TQtComputerBrowseBox::TQtComputerBrowseBox(const TComputerBrowseRequest& request
   FOk = buttons->button(QDialogButtonBox::Ok);
   FOk->setText("OK");
   FOk->setEnabled(false);
-  buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Отказ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

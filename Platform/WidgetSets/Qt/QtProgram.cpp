@@ -1,6 +1,7 @@
 #include "QtProgram.h"
 
 #include "Forms.h"
+#include "QtLanguage.h"
 #include "QtLook.h"
 #include "QtWidgetSet.h"
 
@@ -22,6 +23,7 @@ TQtProgram::TQtProgram() {
   if (gProgramName.empty()) gProgramName = "program";
   gArgv[0] = gProgramName.data();
   FApplication = std::make_unique<QApplication>(gArgc, gArgv);
+  QtLanguage::Install(*FApplication);
   FWidgetSet = std::make_unique<TQtWidgetSet>();
   FPrevious = SetWidgetSet(FWidgetSet.get());
   if (Application) {

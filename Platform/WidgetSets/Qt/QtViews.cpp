@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QWindow>
 
@@ -228,8 +230,26 @@ class ButtonWidget : public QPushButton {
 public:
   explicit ButtonWidget(QWidget* parent) : QPushButton(parent) {}
   std::function<bool()> RequestFocus;
+  // Whether the model shows the button's focus mark now.
+  std::function<bool()> FocusMark;
 
 protected:
+  void paintEvent(QPaintEvent*) override {
+    // The focus mark is the model's, whatever Qt's own rule for keyboard focus says.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+    if (FocusMark && FocusMark()) option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (option.state & QStyle::State_HasFocus) {
+      // The platform's dotted frame inside the face, plain to see in every style.
+      painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+      painter.setBrush(Qt::NoBrush);
+      const int inset = std::max(3, height() / 6);
+      painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+    }
+  }
   void mousePressEvent(QMouseEvent* e) override {
     // The focus moves on the press, as the model allows; a refused move leaves the button up.
     if (e->button() == Qt::LeftButton && RequestFocus && !RequestFocus()) {
@@ -245,6 +265,10 @@ public:
   ButtonView(TQtWidgetSet& ws, TButton* button, QWidget* parent) : TQtView(ws, button) {
     auto* w = new ButtonWidget(parent);
     w->RequestFocus = [this] { return RequestFocusByClick(); };
+    w->FocusMark = [button] {
+      TCustomForm* form = GetParentForm(button);
+      return form && form->FocusMarks() && FocusedWindow() == button;
+    };
     w->setAutoDefault(false);
     QObject::connect(w, &QPushButton::clicked, w, [button] { ViewInput::Click(button); });
     Attach(w);
@@ -254,7 +278,10 @@ public:
     auto* w = static_cast<QPushButton*>(FWidget.data());
     auto* b = static_cast<TButton*>(FControl);
     if (what == TViewProperty::Text) w->setText(QtText::ToQt(b->Caption()));
-    else if (what == TViewProperty::Style) w->setDefault(b->Default());
+    else if (what == TViewProperty::Style) {
+      w->setDefault(b->Default());
+      w->setDown(b->Pushed());
+    }
     else if (what == TViewProperty::Color) {
       // Push buttons keep the system's face.
     } else TQtView::Update(what);
@@ -583,6 +610,8 @@ void TQtView::Place(double scale) {
   if (!FWidget) return;
   QRect r(Scaled(FControl->Left(), scale), Scaled(FControl->Top(), scale), std::max(0, Scaled(FControl->Width(), scale)),
           std::max(0, Scaled(FControl->Height(), scale)));
+  if (FControl->Parent() && FControl->Parent() == GetParentForm(FControl))
+    if (TQtFormView* form = FWidgetSet.FormView(FControl)) r.translate(form->ContentShift(), 0);
   const int need = TextNeed().width();
   if (need > r.width() && Growth() != TGrowth::None) {
     int extra = std::min(need - r.width(), Scaled(GrowthRoom(), scale));
@@ -647,6 +676,10 @@ void TQtFormView::Place(double scale) {
   if (!w) return;
   QSize client(std::max(1, Scaled(form->ClientWidth(), scale)), std::max(1, Scaled(form->ClientHeight(), scale)));
   bool sizeable = form->BorderStyle() == bsSizeable || form->BorderStyle() == bsSizeToolWin;
+  // A fixed window too narrow for its title grows, its controls kept in the middle.
+  const int title = sizeable ? 0 : TitleNeed(w->windowFlags());
+  FShift = title > client.width() ? (title - client.width()) / 2 : 0;
+  client.setWidth(std::max(client.width(), title));
   if (sizeable) {
     w->setMinimumSize(0, 0);
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -687,7 +720,10 @@ void TQtFormView::Place(double scale) {
 void TQtFormView::Update(TViewProperty what) {
   if (!FWidget) return;
   switch (what) {
-    case TViewProperty::Text: FWidget->setWindowTitle(QtText::ToQt(Form()->Caption())); break;
+    case TViewProperty::Text:
+      FWidget->setWindowTitle(QtText::ToQt(Form()->Caption()));
+      Invalidate();  // the title may need a wider window
+      break;
     case TViewProperty::Style:
       ApplyStyle();
       ApplyIcon();
@@ -698,6 +734,9 @@ void TQtFormView::Update(TViewProperty what) {
     case TViewProperty::Bounds: Invalidate(); break;
     case TViewProperty::Enabled:
       // A disabled form keeps its look and takes no input; the input filter asks the model.
+      break;
+    case TViewProperty::FocusMarks:
+      for (QPushButton* button : FWidget->findChildren<QPushButton*>()) button->update();
       break;
     default: TQtView::Update(what);
   }
@@ -713,13 +752,16 @@ void TQtFormView::ApplyStyle() {
     case bsSizeToolWin: flags = Qt::Tool; break;
     default: flags = Qt::Window; break;
   }
+  // A modal form is a dialog of the window it was opened from: no taskbar entry of its own, and
+  // it can be neither minimised nor maximised apart from it.
+  if (form->Modal() && flags == Qt::Window) flags = Qt::Dialog;
   if (form->BorderStyle() == bsNone) {
     flags |= Qt::FramelessWindowHint;
   } else {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (icons.Contains(biSystemMenu)) {
       flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      bool minMax = form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable;
+      bool minMax = !form->Modal() && (form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable);
       if (minMax && icons.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
       if (minMax && icons.Contains(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
       bool help = form->BorderStyle() == bsDialog ||
@@ -731,6 +773,33 @@ void TQtFormView::ApplyStyle() {
   bool shown = FWidget->isVisible();
   FWidget->setWindowFlags(flags);  // hides the window
   if (shown) FWidget->show();
+}
+
+int TQtFormView::TitleNeed(Qt::WindowFlags flags) const {
+  if (flags & Qt::FramelessWindowHint) return 0;
+  const QString title = FWidget->windowTitle();
+  if (title.isEmpty()) return 0;
+  // Window managers draw titles bold in about the size of the system's font, beside the window's
+  // icon and its buttons, each of which a usual theme gives about 24 pixels.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  // The icon, and the minimise and maximise buttons, which some window managers (openbox among
+  // them) draw on every window, whatever it asks for.
+  int items = 3;
+  for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint})
+    if (flags & button) ++items;
+  const double f = QtLook::ScreenFactor();
+  return QFontMetrics(font).horizontalAdvance(title) + Scaled(items * 24 + 24, f);
+}
+
+void TQtFormView::ApplyOwner() {
+  QWidget* owner = Form()->Modal() ? FOwner.data() : nullptr;
+  if (owner && !owner->isVisible()) owner = nullptr;
+  if (owner) owner->winId();
+  FWidget->winId();
+  // Read by the window system as the window is shown, so it is set after the flags, which may
+  // make the window anew.
+  if (QWindow* window = FWidget->windowHandle()) window->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 void TQtFormView::ApplyIcon() {
@@ -749,6 +818,7 @@ void TQtFormView::ApplyVisible() {
   // Settings that the model changes without telling (the icon) are read as the form appears.
   ApplyStyle();
   ApplyIcon();
+  ApplyOwner();
   Relayout();
   switch (form->WindowState()) {
     case wsMaximized: FWidget->showMaximized(); break;

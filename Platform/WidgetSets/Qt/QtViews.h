@@ -75,14 +75,25 @@ public:
   // else before it is shown).
   void Invalidate();
   void Relayout();
+  // The window that a modal run of the form belongs to (null: none); it takes effect as the form
+  // is shown.
+  void SetOwnerWindow(QWidget* owner) { FOwner = owner; }
+  // How far the form's own controls lie right of their designed place: a window widened for its
+  // title keeps them in its middle.
+  int ContentShift() const { return FShift; }
 
 private:
   void ApplyStyle();
   void ApplyIcon();
+  void ApplyOwner();
   void ApplyVisible();
+  // The client width that the window manager's caption bar needs to show the whole title.
+  int TitleNeed(Qt::WindowFlags flags) const;
   bool FDirty = true;
   bool FPlaced = false;
   double FScale = 1.0;
+  int FShift = 0;
+  QPointer<QWidget> FOwner;
 };
 
 // A view for `control`, whose widget is a child of `parent` (none for a form).

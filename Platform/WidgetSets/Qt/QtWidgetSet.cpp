@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -202,15 +203,12 @@ void TQtWidgetSet::FocusView(TWinControl* control) {
 }
 
 void TQtWidgetSet::ModalChanged(TCustomForm* form, bool modal) {
-  if (!modal) return;
-  QWidget* w = Widget(form);
+  if (modal && !View(form)) form->HandleNeeded();  // the view takes its owner before it shows
+  auto* view = static_cast<TQtFormView*>(View(form));
+  if (!view) return;
+  // The form belongs to the window it was opened from: the active form's.
   TCustomForm* active = Screen ? Screen->ActiveForm() : nullptr;
-  QWidget* owner = active && active != form ? Widget(active) : nullptr;
-  if (!w || !owner || !owner->isVisible()) return;
-  // The window manager keeps the modal form above the form it was opened from.
-  w->winId();
-  owner->winId();
-  if (w->windowHandle() && owner->windowHandle()) w->windowHandle()->setTransientParent(owner->windowHandle());
+  view->SetOwnerWindow(modal && active && active != form ? Widget(active) : nullptr);
 }
 
 void TQtWidgetSet::WindowActivated(QWidget* window) {
@@ -285,6 +283,8 @@ void TQtWidgetSet::ShowMessageBox(HWND owner, const AnsiString& caption, const A
   QMessageBox box(qicon, QtText::ToQt(caption), QtText::ToQt(text), QMessageBox::Ok, OwnerWindow(owner));
   box.setObjectName("MessageBox");
   box.setTextFormat(Qt::PlainText);
+  // The system's message box says "OK" in Bulgarian too.
+  box.button(QMessageBox::Ok)->setText("OK");
   box.exec();
 }
 
@@ -312,8 +312,8 @@ std::optional<AnsiString> TQtWidgetSet::OpenFileBox(const TOpenFileRequest& requ
   box.setAcceptMode(QFileDialog::AcceptOpen);
   // Without FileMustExist any name may be typed; the caller checks it.
   box.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // Without a title of the caller's the box keeps Qt's own, in the program's language.
   if (!request.Title.empty()) box.setWindowTitle(QtText::ToQt(request.Title));
-  else box.setWindowTitle("Open");
   QStringList filters = NameFilters(request.Filter);
   if (!filters.isEmpty()) {
     box.setNameFilters(filters);
