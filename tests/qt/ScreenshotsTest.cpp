@@ -135,7 +135,8 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.Name);
     bool shown = false;
-    QTimer::singleShot(100, [&] {
+    QObject timers;  // what this case arms ends with it
+    QTimer::singleShot(100, &timers, [&] {
       TCustomForm* dialog = Screen->ActiveForm();
       ASSERT_NE(dialog, nullptr);
       ASSERT_NE(dialog, f.Form);
@@ -151,7 +152,7 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
       Shoot(w, c.Name);
       dialog->SetModalResult(mrOk);
     });
-    QTimer::singleShot(10000, [] {
+    QTimer::singleShot(10000, &timers, [] {
       if (Screen->ActiveForm()) Screen->ActiveForm()->SetModalResult(mrCancel);
     });
 #ifdef VU_HAVE_NVLIB
