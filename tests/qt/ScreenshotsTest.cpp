@@ -48,6 +48,7 @@ public:
     ASSERT_TRUE(QDir().mkpath(VU_SCREENSHOT_DIR));
   }
   void TearDown() override {
+    FireStrayTimers();
     FApp.reset();
     gServer = nullptr;
     FServer.reset();
@@ -135,8 +136,7 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.Name);
     bool shown = false;
-    QObject timers;  // what this case arms ends with it
-    QTimer::singleShot(100, &timers, [&] {
+    TTestTimer shoot(100, [&] {
       TCustomForm* dialog = Screen->ActiveForm();
       ASSERT_NE(dialog, nullptr);
       ASSERT_NE(dialog, f.Form);
@@ -152,7 +152,7 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
       Shoot(w, c.Name);
       dialog->SetModalResult(mrOk);
     });
-    QTimer::singleShot(10000, &timers, [] {
+    TTestTimer giveUp(10000, [] {
       if (Screen->ActiveForm()) Screen->ActiveForm()->SetModalResult(mrCancel);
     });
 #ifdef VU_HAVE_NVLIB
