@@ -31,7 +31,7 @@ echo "=== fuzzer: version reader ==="
 fuzz_log="$root/build/fuzz-version.log"
 mkdir -p "$root/build"
 if bash tools/fuzz-version-reader.sh 60 >"$fuzz_log" 2>&1; then
-  tail -n 12 "$fuzz_log"
+  tail -n 7 "$fuzz_log"
 else
   tail -n 80 "$fuzz_log"
   echo "the fuzzer failed; its input is kept under build/fuzz-version/artifacts, the whole log in build/fuzz-version.log"
