@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 #include "Libraries.h"
+#include "ScopedComputerSource.h"
 #include "WidgetSet.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(Shell, TheNetworkFolderIsAnItemListOfItsOwn) {
     bool Available() override { return true; }
     std::vector<AnsiString> Computers() override { return {}; }
   } network;
-  TNetworkComputerSource* previous = SetNetworkComputerSource(&network);
+  TScopedComputerSource source(&network);
   int live = LiveItemListCount();
   LPITEMIDLIST root = nullptr;
   EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &root), S_OK);
@@ -61,7 +62,6 @@ TEST(Shell, TheNetworkFolderIsAnItemListOfItsOwn) {
   ILFree(root);  // a list already released is not ours any more: ignored
   ILFree(nullptr);
   EXPECT_EQ(LiveItemListCount(), live);
-  SetNetworkComputerSource(previous);
 }
 
 TEST(Shell, SpecialFolderLocationRefusesWhatItDoesNotKnow) {
