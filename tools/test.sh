@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh machine: install what is missing, start the Firebird test server,
-# build a Release tree and a sanitizer tree, and run every suite in both.
+# build a Release tree and a sanitizer tree, run every suite in both, and fuzz the version reader.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -26,4 +26,16 @@ for tree in release asan; do
   echo "=== tests: $tree ==="
   (cd "$root/build/$tree" && ctest --output-on-failure -j "$(( jobs / 2 > 1 ? jobs / 2 : 1 ))") || status=1
 done
+
+# The version reader reads files from anywhere: a short bounded fuzzing run, and any finding fails.
+echo "=== fuzzer: version reader ==="
+fuzz_log="$root/build/fuzz-version.log"
+mkdir -p "$root/build"
+if bash tools/fuzz-version-reader.sh 60 >"$fuzz_log" 2>&1; then
+  tail -n 7 "$fuzz_log"
+else
+  tail -n 80 "$fuzz_log"
+  echo "the fuzzer failed; its input is kept under build/fuzz-version/artifacts, the whole log in build/fuzz-version.log"
+  status=1
+fi
 exit $status

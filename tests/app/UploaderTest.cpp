@@ -7,6 +7,7 @@
 #include "HeadlessWidgetSet.h"
 #include "InstallationSettings.h"
 #include "MainFrm.h"
+#include "ScopedComputerSource.h"
 #include "Shell.h"
 
 #include <gtest/gtest.h>
@@ -486,13 +487,12 @@ public:
 
 TEST_F(Uploader, TheComputerPickerFillsTheHostAndCancelKeepsIt) {
   FixedNetwork network;
-  TNetworkComputerSource* previous = SetNetworkComputerSource(&network);
+  TScopedComputerSource source(&network);
   ws().QueueComputerAnswer(AnsiString("dbserver"));
   ws().QueueClick(MainForm->btnIBDBComputerName);
   ws().QueueComputerAnswer(std::nullopt);
   ws().QueueClick(MainForm->btnIBDBComputerName);
   Pump();
-  SetNetworkComputerSource(previous);
   ASSERT_EQ(ws().ComputerBoxes().size(), 2u);
   EXPECT_EQ(ws().ComputerBoxes()[0].Title, "Компютър на който е инсталиран сървера"_cp);
   EXPECT_EQ(MainForm->edIBDBHost->Text(), "dbserver");

@@ -1,4 +1,6 @@
 // One QApplication for the whole suite, created before the first test.
+#include "QtTestSupport.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -21,7 +23,10 @@ public:
     gQtHandler = qInstallMessageHandler(QuietHandler);
     FApp = new QApplication(argc, argv);
   }
-  void TearDown() override { delete FApp; }
+  void TearDown() override {
+    FireStrayTimers();
+    delete FApp;
+  }
 
 private:
   QApplication* FApp = nullptr;

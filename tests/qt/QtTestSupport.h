@@ -5,6 +5,7 @@
 #include "QtText.h"
 #include "QtWidgetSet.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <ostream>
 
 // How the suites print Qt's values.
@@ -65,6 +67,36 @@ inline void Type(const char* utf8) {
 inline void ClickAt(QWidget* w, QPoint at = QPoint()) {
   ASSERT_NE(w, nullptr);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// Runs `action` once after `ms`, unless the scope that owns the timer ends first: what a test arms
+// ends with the test, and nothing it captured is touched after it.
+class TTestTimer {
+public:
+  TTestTimer(int ms, std::function<void()> action) {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, std::move(action));
+    FTimer.start(ms);
+  }
+
+private:
+  QTimer FTimer;
+};
+
+// Lets the single-shot timers still armed after the last test fire while the application lives,
+// so that one that outlived its test fails under the sanitizer on every run, not only on a slow
+// machine. Qt keeps such timers as children of the event dispatcher.
+inline void FireStrayTimers() {
+  auto armed = [] {
+    int n = 0;
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+      for (QObject* o : d->children()) n += !d->registeredTimers(o).isEmpty();
+    return n;
+  };
+  if (const int n = armed()) {
+    std::cerr << n << " timer(s) still armed after the last test; letting them fire\n";
+    if (!QTest::qWaitFor([&] { return armed() == 0; }, 30000)) std::cerr << "some are still armed after 30 s\n";
+  }
 }
 
 // Runs `action` on the top-level widget of that object name once it is shown, from inside the

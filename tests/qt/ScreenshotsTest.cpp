@@ -51,6 +51,7 @@ public:
     ASSERT_TRUE(QDir().mkpath(VU_SCREENSHOT_DIR));
   }
   void TearDown() override {
+    FireStrayTimers();
     FApp.reset();
     gServer = nullptr;
     FServer.reset();
@@ -140,7 +141,7 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.Name);
     bool shown = false;
-    QTimer::singleShot(100, [&] {
+    TTestTimer shoot(100, [&] {
       TCustomForm* dialog = Screen->ActiveForm();
       ASSERT_NE(dialog, nullptr);
       ASSERT_NE(dialog, f.Form);
@@ -156,7 +157,7 @@ TEST_F(QtScreenshots, MessageDialogsOfEveryKind) {
       Shoot(w, c.Name);
       dialog->SetModalResult(mrOk);
     });
-    QTimer::singleShot(10000, [] {
+    TTestTimer giveUp(10000, [] {
       if (Screen->ActiveForm()) Screen->ActiveForm()->SetModalResult(mrCancel);
     });
 #ifdef VU_HAVE_NVLIB

@@ -300,7 +300,7 @@ TEST_F(QtViews, AModalFormRunsInANestedLoopWithTheOtherFormsTakingNoInput) {
   f.Connect->OnClick = [&](TObject*) { ++connects; };
   TForm* dialog = CreateMessageDialog("Да се добави ли файлът?"_cp, mtConfirmation, {mbYes, mbNo});
   bool checked = false;
-  QTimer::singleShot(50, [&] {
+  TTestTimer check(50, [&] {
     checked = true;
     EXPECT_FALSE(f.Form->Enabled());
     ClickAt(Push(f.Connect));
@@ -314,7 +314,7 @@ TEST_F(QtViews, AModalFormRunsInANestedLoopWithTheOtherFormsTakingNoInput) {
     EXPECT_EQ(CutCaptions(*ws, dialog), std::vector<std::string>{});
     PressKey(Qt::Key_Escape, Qt::NoModifier, "\x1b");
   });
-  QTimer::singleShot(5000, [&] { dialog->SetModalResult(mrAbort); });  // never wait for a user
+  TTestTimer giveUp(5000, [&] { dialog->SetModalResult(mrAbort); });  // never wait for a user
   TModalResult result = dialog->ShowModal();
   EXPECT_TRUE(checked);
   EXPECT_EQ(result, mrNo);
@@ -328,8 +328,8 @@ TEST_F(QtViews, AModalFormRunsInANestedLoopWithTheOtherFormsTakingNoInput) {
 TEST_F(QtViews, TheCloseBoxAsksTheModel) {
   Show();
   TForm* dialog = CreateMessageDialog("Текст"_cp, mtError, {mbOK});
-  QTimer::singleShot(50, [&] { ws->Widget(dialog)->close(); });
-  QTimer::singleShot(5000, [&] { dialog->SetModalResult(mrAbort); });
+  TTestTimer closeBox(50, [&] { ws->Widget(dialog)->close(); });
+  TTestTimer giveUp(5000, [&] { dialog->SetModalResult(mrAbort); });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_FALSE(ws->Widget(dialog)->isVisible());
   delete dialog;

@@ -6,6 +6,7 @@
 #include "HeadlessWidgetSet.h"
 #include "Libraries.h"
 #include "TestAvahi.h"
+#include "ScopedComputerSource.h"
 #include "WidgetSet.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(Shell, TheNetworkFolderIsAnItemListOfItsOwn) {
     bool Available() override { return true; }
     std::vector<AnsiString> Computers() override { return {}; }
   } network;
-  TNetworkComputerSource* previous = SetNetworkComputerSource(&network);
+  TScopedComputerSource source(&network);
   int live = LiveItemListCount();
   LPITEMIDLIST root = nullptr;
   EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &root), S_OK);
@@ -46,7 +47,6 @@ TEST(Shell, TheNetworkFolderIsAnItemListOfItsOwn) {
   ILFree(root);  // a list already released is not ours any more: ignored
   ILFree(nullptr);
   EXPECT_EQ(LiveItemListCount(), live);
-  SetNetworkComputerSource(previous);
 }
 
 TEST(Shell, SpecialFolderLocationRefusesWhatItDoesNotKnow) {
