@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ inline std::size_t PeakMemory() {
 }
 
 struct TChildResult {
-  double Seconds = 1e9;  // the best of several rounds starts from "never"
+  double Seconds = 0;
   std::size_t Peak = 0;
 };
 
@@ -54,6 +56,54 @@ inline TChildResult RunChild(const std::vector<std::string>& argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %zu", &r.Seconds, &r.Peak) != 2)
     throw std::runtime_error("the run of " + argv[0] + (argv.size() > 1 ? " " + argv[1] : std::string()) + " failed");
   return r;
+}
+
+// The median of a list of figures (the mean of the middle two for an even count).
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Rounds of a measured path against its reference on a busy machine: each round runs both, the
+// one that goes first alternating, so that a slow spell or a warm cache favours neither; the
+// ratio of a round is reference time over measured time (above 1: the measured path is faster).
+struct TPairedRounds {
+  std::vector<double> Measured, Reference, Ratios;
+  std::size_t MeasuredPeak = 0, ReferencePeak = 0;
+
+  // `between` runs after each round (e.g. to empty the table that both wrote to).
+  void Run(int rounds, const std::vector<std::string>& measured, const std::vector<std::string>& reference,
+           const std::function<void()>& between) {
+    for (int round = 0; round < rounds; ++round) {
+      TChildResult m, r;
+      if (round % 2 == 0) {
+        r = RunChild(reference);
+        m = RunChild(measured);
+      } else {
+        m = RunChild(measured);
+        r = RunChild(reference);
+      }
+      Measured.push_back(m.Seconds);
+      Reference.push_back(r.Seconds);
+      Ratios.push_back(r.Seconds / m.Seconds);
+      MeasuredPeak = std::max(MeasuredPeak, m.Peak);
+      ReferencePeak = std::max(ReferencePeak, r.Peak);
+      if (between) between();
+    }
+  }
+  double MedianRatio() const { return Median(Ratios); }
+  double MinRatio() const { return *std::min_element(Ratios.begin(), Ratios.end()); }
+  double MaxRatio() const { return *std::max_element(Ratios.begin(), Ratios.end()); }
+};
+
+// The first number of /proc/loadavg, to say how busy the machine was while it measured.
+inline double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double v = 0;
+  in >> v;
+  return v;
 }
 
 }  // namespace bench
