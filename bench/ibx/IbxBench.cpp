@@ -13,6 +13,7 @@
 #include <firebird/Interface.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,8 +113,9 @@ double WriteDirectly(const std::string& dbName, const std::string& file) {
       if (n < 0) throw std::runtime_error("cannot read " + file);
       blob->putSegment(&st, static_cast<unsigned>(n), piece.data());
     }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || total != static_cast<std::size_t>(info.st_size)) throw std::runtime_error("short read of " + file);
     ::close(fd);
-    if (total != kBlob) throw std::runtime_error("short read of " + file);
     blob->close(&st);
     const char name[] = "bench.bin";
     for (unsigned i = 0; i < 6; ++i) *reinterpret_cast<int16_t*>(msg + meta->getNullOffset(&st, i)) = 0;
