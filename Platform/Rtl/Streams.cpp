@@ -193,6 +193,8 @@ namespace {
 // first bytes are there almost at once.
 constexpr int64_t kReadChunk = 1 << 20;
 
+std::atomic<const std::function<void(int64_t)>*> ReadHook{nullptr};
+
 std::unique_ptr<uint8_t[]> UninitializedBuffer(int64_t size) {
   try {
     return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<std::size_t>(size)]);
@@ -264,6 +266,7 @@ void TStreamContent::Read(int fd) {
       ::close(fd);
       return;  // nobody waits any more
     }
+    if (auto* hook = ReadHook.load()) (*hook)(done);
     auto n = static_cast<std::size_t>(std::min(kReadChunk, FSize - done));
     ssize_t got = ::pread(fd, FBuffer.get() + done, n, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
@@ -315,3 +318,9 @@ const uint8_t* TStreamContent::Wait(int64_t count) const {
 std::span<const uint8_t> TStreamContent::Bytes() const {
   return {Wait(FSize), static_cast<std::size_t>(FSize)};
 }
+
+TStreamContentReadHook::TStreamContentReadHook(std::function<void(int64_t)> hook) : FHook(std::move(hook)) {
+  ReadHook = &FHook;
+}
+
+TStreamContentReadHook::~TStreamContentReadHook() { ReadHook = nullptr; }

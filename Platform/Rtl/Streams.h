@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -109,4 +110,17 @@ private:
   int64_t FSize = 0;
   AnsiString FFileName;
   std::unique_ptr<TReader> FReader;
+};
+
+// For tests: while one lives, a file's reader thread calls `hook` with the offset of each piece
+// before it reads that piece, so a test can change the file at a known point of the read.
+class TStreamContentReadHook {
+public:
+  explicit TStreamContentReadHook(std::function<void(int64_t offset)> hook);
+  ~TStreamContentReadHook();
+  TStreamContentReadHook(const TStreamContentReadHook&) = delete;
+  TStreamContentReadHook& operator=(const TStreamContentReadHook&) = delete;
+
+private:
+  std::function<void(int64_t)> FHook;
 };
