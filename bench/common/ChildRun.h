@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -66,6 +67,14 @@ inline double Median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+// The first number of /proc/loadavg, to say how busy the machine was while it measured.
+inline double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double v = 0;
+  in >> v;
+  return v;
+}
+
 // Rounds of a measured path against its reference on a busy machine: each round runs both, the
 // one that goes first alternating, so that a slow spell or a warm cache favours neither; the
 // ratio of a round is reference time over measured time (above 1: the measured path is faster).
@@ -94,16 +103,34 @@ struct TPairedRounds {
     }
   }
   double MedianRatio() const { return Median(Ratios); }
-  double MinRatio() const { return *std::min_element(Ratios.begin(), Ratios.end()); }
-  double MaxRatio() const { return *std::max_element(Ratios.begin(), Ratios.end()); }
+
+  // Prints the medians, the ratio and the peaks for `bytes` moved; true when the median ratio is
+  // at least `minRatio` and the measured path's peak memory at most `bytes` plus `slack`.
+  bool Report(const char* measured, const char* reference, std::size_t bytes, double minRatio,
+              std::size_t slack) const {
+    double mib = double(bytes) / (1 << 20);
+    double m = Median(Measured), r = Median(Reference);
+    std::printf("%.0f MiB, %zu rounds (load average %.1f on %ld processors): %s median %.3f s (%.0f MiB/s), "
+                "%s median %.3f s (%.0f MiB/s)\n",
+                mib, Ratios.size(), LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN), measured, m, mib / m, reference, r,
+                mib / r);
+    std::printf("speed against the reference: median ratio %.3f (rounds %.3f to %.3f; at least %.2f)\n",
+                MedianRatio(), *std::min_element(Ratios.begin(), Ratios.end()),
+                *std::max_element(Ratios.begin(), Ratios.end()), minRatio);
+    std::printf("peak memory of the %s: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n", measured,
+                double(MeasuredPeak) / (1 << 20), double(bytes + slack) / (1 << 20), double(ReferencePeak) / (1 << 20));
+    bool ok = MedianRatio() >= minRatio && MeasuredPeak <= bytes + slack;
+    if (!ok) std::printf("FAILED: a bound is missed\n");
+    return ok;
+  }
 };
 
-// The first number of /proc/loadavg, to say how busy the machine was while it measured.
-inline double LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double v = 0;
-  in >> v;
-  return v;
+// The number of rounds: `fallback`, or N of "--rounds N"; -1 for any other argument.
+inline int RoundsArgument(int argc, char** argv, int fallback) {
+  if (argc == 1) return fallback;
+  if (argc == 3 && std::string(argv[1]) == "--rounds") return std::max(1, std::atoi(argv[2]));
+  std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
+  return -1;
 }
 
 }  // namespace bench

@@ -103,12 +103,8 @@ int main(int argc, char** argv) {
       return 0;
     }
 
-    int rounds = kRounds;
-    if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::max(1, std::atoi(argv[2]));
-    else if (argc != 1) {
-      std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
-      return 2;
-    }
+    const int rounds = bench::RoundsArgument(argc, argv, kRounds);
+    if (rounds < 0) return 2;
 
     fbtest::TestDatabase db("Velmora2.GDB", true);
     TScratch scratch;
@@ -131,19 +127,7 @@ int main(int argc, char** argv) {
             db.Execute("DELETE FROM APP_UPDATE");
           });
 
-    double mib = double(kFile) / (1 << 20);
-    double u = bench::Median(r.Measured), d = bench::Median(r.Reference);
-    std::printf("file of %.0f MiB, %d rounds (load average %.1f on %ld processors): upload through the click handler "
-                "median %.3f s (%.0f MiB/s), streaming reference writer median %.3f s (%.0f MiB/s)\n",
-                mib, rounds, bench::LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN), u, mib / u, d, mib / d);
-    std::printf("speed of the upload against the reference: median ratio %.3f (rounds %.3f to %.3f; at least %.2f)\n",
-                r.MedianRatio(), r.MinRatio(), r.MaxRatio(), kMinRatio);
-    std::printf("peak memory of the upload: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n",
-                double(r.MeasuredPeak) / (1 << 20), double(kFile + kSlack) / (1 << 20),
-                double(r.ReferencePeak) / (1 << 20));
-    bool ok = r.MedianRatio() >= kMinRatio && r.MeasuredPeak <= kFile + kSlack;
-    if (!ok) std::printf("FAILED: a bound is missed\n");
-    return ok ? 0 : 1;
+    return r.Report("upload through the click handler", "streaming reference writer", kFile, kMinRatio, kSlack) ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_upload: %s\n", e.what());
     return 1;
