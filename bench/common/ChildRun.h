@@ -82,24 +82,26 @@ struct TPairedRounds {
   std::vector<double> Measured, Reference, Ratios;
   std::size_t MeasuredPeak = 0, ReferencePeak = 0;
 
-  // `between` runs after each round (e.g. to empty the table that both wrote to).
+  // `between` runs after each round (e.g. to empty the table that both wrote to). A first round
+  // that is not counted lets the database file grow to its size before the others.
   void Run(int rounds, const std::vector<std::string>& measured, const std::vector<std::string>& reference,
            const std::function<void()>& between) {
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = -1; round < rounds; ++round) {
       TChildResult m, r;
-      if (round % 2 == 0) {
+      if (round % 2 != 0) {
         r = RunChild(reference);
         m = RunChild(measured);
       } else {
         m = RunChild(measured);
         r = RunChild(reference);
       }
+      if (between) between();
+      if (round < 0) continue;
       Measured.push_back(m.Seconds);
       Reference.push_back(r.Seconds);
       Ratios.push_back(r.Seconds / m.Seconds);
       MeasuredPeak = std::max(MeasuredPeak, m.Peak);
       ReferencePeak = std::max(ReferencePeak, r.Peak);
-      if (between) between();
     }
   }
   double MedianRatio() const { return Median(Ratios); }

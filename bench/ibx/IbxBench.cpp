@@ -168,7 +168,10 @@ int main(int argc, char** argv) {
     bench::TPairedRounds r;
     try {
       r.Run(rounds, {argv[0], "--query", db.DatabaseName(), file}, {argv[0], "--direct", db.DatabaseName(), file},
-            [&] { db.Execute("DELETE FROM APP_UPDATE"); });
+            [&] {
+              db.Execute("DELETE FROM APP_UPDATE");
+              db.Integer("SELECT COUNT(*) FROM APP_UPDATE");  // the scan collects the old blobs now
+            });
     } catch (...) {
       std::remove(file.c_str());
       throw;

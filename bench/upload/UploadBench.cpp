@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
                            "' AND OCTET_LENGTH(FILE_DATA) = " + std::to_string(kFile)) != 1)
               throw std::runtime_error("the upload did not store the file");
             db.Execute("DELETE FROM APP_UPDATE");
+            db.Integer("SELECT COUNT(*) FROM APP_UPDATE");  // the scan collects the old blobs now
           });
 
     return r.Report("upload through the click handler", "streaming reference writer", kFile, kMinRatio, kSlack) ? 0 : 1;
