@@ -113,7 +113,8 @@ private:
 };
 
 // For tests: while one lives, a file's reader thread calls `hook` with the offset of each piece
-// before it reads that piece, so a test can change the file at a known point of the read.
+// before it reads that piece, so a test can change the file at a known point of the read. It must
+// outlive every content read under it.
 class TStreamContentReadHook {
 public:
   explicit TStreamContentReadHook(std::function<void(int64_t offset)> hook);
