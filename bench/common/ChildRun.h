@@ -119,6 +119,9 @@ struct TPairedRounds {
     std::printf("speed against the reference: median ratio %.3f (rounds %.3f to %.3f; at least %.2f)\n",
                 MedianRatio(), *std::min_element(Ratios.begin(), Ratios.end()),
                 *std::max_element(Ratios.begin(), Ratios.end()), minRatio);
+    std::printf("rounds (measured s / reference s):");
+    for (std::size_t i = 0; i < Ratios.size(); ++i) std::printf(" %.2f/%.2f", Measured[i], Reference[i]);
+    std::printf("\n");
     std::printf("peak memory of the %s: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n", measured,
                 double(MeasuredPeak) / (1 << 20), double(bytes + slack) / (1 << 20), double(ReferencePeak) / (1 << 20));
     bool ok = MedianRatio() >= minRatio && MeasuredPeak <= bytes + slack;
