@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a Release tree of its own and runs every benchmark (the bench_<folder> program of each
-# bench/<folder>/), printing their results. Fails when any benchmark fails.
+# bench/<folder>/), printing their results. Fails when any benchmark fails. Run as root, the
+# version benchmark also measures a cold cache, dropping the machine's page cache for it.
 #   bench/run.sh [benchmark folder ...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -24,9 +24,9 @@ int32_t CheckedInt32(int64_t v, const AnsiString& what) {
   return static_cast<int32_t>(v);
 }
 
-const TBlobData& EmptyBlob() {
-  static const TBlobData empty;
-  return empty;
+void CheckBlobType(const AnsiString& name, TFieldType blobType) {
+  if (blobType != ftBlob && blobType != ftMemo && blobType != ftGraphic)
+    throw EDatabaseError(Format("Parameter '%s': a stream loads only into a blob", name));
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ AnsiString TParam::AsString() const {
   if (auto* s = std::get_if<AnsiString>(&FValue)) return *s;
   if (auto* i = std::get_if<int64_t>(&FValue)) return AnsiString(std::to_string(*i));
   if (IsBlob()) {
-    const TBlobData& b = BlobData();
+    std::span<const uint8_t> b = BlobData();
     return AnsiString(reinterpret_cast<const char*>(b.data()), b.size());
   }
   return AnsiString();
@@ -72,19 +72,25 @@ void TParam::SetAsLargeInt(int64_t v) {
 
 void TParam::LoadFromStream(TStream* stream, TFieldType blobType) {
   if (!stream) throw EDatabaseError(Format("Parameter '%s': no stream to load from", FName));
-  SetBlobData(ReadWholeStream(*stream), blobType);
-}
-
-void TParam::SetBlobData(TBlobData data, TFieldType blobType) {
-  if (blobType != ftBlob && blobType != ftMemo && blobType != ftGraphic)
-    throw EDatabaseError(Format("Parameter '%s': a stream loads only into a blob", FName));
-  FValue = std::make_shared<const TBlobData>(std::move(data));
+  CheckBlobType(FName, blobType);
+  FValue = std::make_shared<const TStreamContent>(*stream);
   FDataType = blobType;
 }
 
-const TBlobData& TParam::BlobData() const {
-  if (auto* b = std::get_if<std::shared_ptr<const TBlobData>>(&FValue)) return **b;
-  return EmptyBlob();
+void TParam::SetBlobData(TBlobData data, TFieldType blobType) {
+  CheckBlobType(FName, blobType);
+  FValue = std::make_shared<const TStreamContent>(std::move(data));
+  FDataType = blobType;
+}
+
+std::span<const uint8_t> TParam::BlobData() const {
+  if (const TStreamContent* c = BlobContent()) return c->Bytes();
+  return {};
+}
+
+const TStreamContent* TParam::BlobContent() const {
+  if (auto* b = std::get_if<std::shared_ptr<const TStreamContent>>(&FValue)) return b->get();
+  return nullptr;
 }
 
 void TParam::Assign(const TPersistent* source) {

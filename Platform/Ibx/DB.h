@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -68,14 +69,17 @@ public:
   int64_t AsLargeInt() const;
   void SetAsLargeInt(int64_t v);
 
-  // The stream's whole content, from its first byte to its last, held once in memory.
+  // The stream's whole content, from its first byte to its last, held once in memory; a file's
+  // bytes may still be coming in when this returns (TStreamContent).
   // `blobType` is ftBlob, ftMemo or ftGraphic.
   void LoadFromStream(TStream* stream, TFieldType blobType);
   void SetBlobData(TBlobData data, TFieldType blobType = ftBlob);
-  bool IsBlob() const { return std::holds_alternative<std::shared_ptr<const TBlobData>>(FValue); }
-  // The blob's bytes (empty for another kind); shared, never copied.
-  const TBlobData& BlobData() const;
-  int64_t BlobSize() const { return IsBlob() ? static_cast<int64_t>(BlobData().size()) : 0; }
+  bool IsBlob() const { return std::holds_alternative<std::shared_ptr<const TStreamContent>>(FValue); }
+  // The blob's bytes (empty for another kind), once they are all in; shared, never copied.
+  std::span<const uint8_t> BlobData() const;
+  // The blob's content as it comes in, for a writer that sends it meanwhile; null for another kind.
+  const TStreamContent* BlobContent() const;
+  int64_t BlobSize() const { return IsBlob() ? BlobContent()->Size() : 0; }
 
   // Copies kind and value; blob bytes are shared.
   void Assign(const TPersistent* source) override;
@@ -83,7 +87,7 @@ public:
 private:
   AnsiString FName;
   TFieldType FDataType = ftUnknown;
-  std::variant<std::monostate, AnsiString, int64_t, std::shared_ptr<const TBlobData>> FValue;
+  std::variant<std::monostate, AnsiString, int64_t, std::shared_ptr<const TStreamContent>> FValue;
 };
 
 class TParams : public TPersistent {

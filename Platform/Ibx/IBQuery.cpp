@@ -29,6 +29,17 @@ template <class T> void Remember(std::vector<T*>& list, T* item) {
 
 bool IsText(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
 
+// Drops a blob that was not written whole, so the server frees what it holds at once; a failure
+// of that is no news to the caller, who is already on the way out with the first one.
+void CancelBlob(IBlob* blob) {
+  try {
+    Status st;
+    blob->cancel(&st);  // releases it when it succeeds
+  } catch (...) {
+    blob->release();
+  }
+}
+
 TFieldType FieldTypeOf(unsigned type, int subType, int scale) {
   switch (type) {
     case SQL_TEXT:
@@ -318,26 +329,28 @@ std::vector<uint8_t> TIBQuery::BuildInput(IMessageMetadata** meta) {
     uint8_t* at = base + m->getOffset(&st, i);
     unsigned type = m->getType(&st, i);
     if (type == SQL_BLOB) {
-      AnsiString text;
-      const uint8_t* data;
-      std::size_t size;
-      if (p->IsBlob()) {
-        data = p->BlobData().data();
-        size = p->BlobData().size();
-      } else {
-        text = p->AsString();
-        data = reinterpret_cast<const uint8_t*>(text.data());
-        size = text.size();
-      }
+      const TStreamContent* content = p->BlobContent();
+      const AnsiString text = content ? AnsiString() : p->AsString();
+      const int64_t size = content ? content->Size() : static_cast<int64_t>(text.size());
+      // A file's content may still be coming in: each segment goes as soon as it is there.
+      auto upTo = [&](int64_t end) {
+        return content ? content->Wait(end) : reinterpret_cast<const uint8_t*>(text.data());
+      };
       ISC_QUAD id{};
       Ref<IBlob> blob(FDatabase->Attachment()->createBlob(&st, t->Handle(), &id, 0, nullptr));
-      for (std::size_t done = 0; done < size;) {
-        std::size_t n = std::min(kSegment, size - done);
-        blob->putSegment(&st, static_cast<unsigned>(n), data + done);
-        done += n;
+      try {
+        for (int64_t done = 0; done < size;) {
+          auto n = static_cast<unsigned>(std::min<int64_t>(kSegment, size - done));
+          blob->putSegment(&st, n, upTo(done + n) + done);
+          done += n;
+        }
+        blob->close(&st);
+        blob.detach();  // a successful close released it
+      } catch (...) {
+        CancelBlob(blob.get());
+        blob.detach();
+        throw;
       }
-      blob->close(&st);
-      blob.detach();  // a successful close released it
       std::memcpy(at, &id, sizeof id);
     } else if (type == SQL_VARYING) {
       AnsiString v = p->AsString();

@@ -1,8 +1,13 @@
 #include "Streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -188,3 +193,143 @@ std::vector<uint8_t> ReadWholeStream(TStream& s) {
   s.ReadBuffer(data.data(), size);
   return data;
 }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// What the reader thread reads in one call: large enough to cost few calls, small enough that the
+// first bytes are there almost at once.
+constexpr int64_t kReadChunk = 1 << 20;
+
+std::atomic<const std::function<void(int64_t)>*> ReadHook{nullptr};
+
+std::unique_ptr<uint8_t[]> UninitializedBuffer(int64_t size) {
+  try {
+    return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<std::size_t>(size)]);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+}
+
+}  // namespace
+
+struct TStreamContent::TReader {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::atomic<int64_t> Ready{0};  // bytes in; the last ones only once the size is checked
+  std::atomic<bool> Stop{false};
+  bool Failed = false;  // under Mutex
+  int Error = 0;        // errno of a failed read; 0 when the file changed its size
+  std::thread Thread;
+};
+
+TStreamContent::TStreamContent(std::vector<uint8_t> bytes)
+    : FBytes(std::move(bytes)), FData(FBytes.data()), FSize(static_cast<int64_t>(FBytes.size())) {}
+
+TStreamContent::TStreamContent(TStream& source) {
+  auto* file = dynamic_cast<TFileStream*>(&source);
+  struct stat st;
+  if (!file || ::fstat(file->Handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    source.SetPosition(0);
+    FSize = source.Size();
+    if (FSize < 0) throw EReadError("Stream read error");
+    FBuffer = UninitializedBuffer(FSize);
+    FData = FBuffer.get();
+    source.ReadBuffer(FBuffer.get(), FSize);
+    return;
+  }
+  FFileName = file->FileName();
+  FSize = static_cast<int64_t>(st.st_size);
+  FBuffer = UninitializedBuffer(FSize);
+  FData = FBuffer.get();
+  source.SetPosition(FSize);  // where reading it whole leaves a stream
+  if (FSize == 0) return;
+
+  FReader = std::make_unique<TReader>();
+  // A handle of our own: the caller may close its stream while the read goes on.
+  int fd = ::fcntl(file->Handle(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw EReadError(Format("Cannot read file \"%s\". %s", ExpandFileName(FFileName), SysErrorMessage(errno)));
+  try {
+    FReader->Thread = std::thread([this, fd] { Read(fd); });
+  } catch (const std::system_error&) {
+    Read(fd);  // no thread to spare: read it all here
+    Wait(FSize);
+  }
+}
+
+TStreamContent::~TStreamContent() {
+  if (FReader && FReader->Thread.joinable()) {
+    FReader->Stop = true;
+    FReader->Thread.join();
+  }
+}
+
+void TStreamContent::Read(int fd) {
+  TReader& r = *FReader;
+  int64_t done = 0;
+  int error = 0;
+  bool ok = true;
+  while (done < FSize) {
+    if (r.Stop.load(std::memory_order_relaxed)) {
+      ::close(fd);
+      return;  // nobody waits any more
+    }
+    if (auto* hook = ReadHook.load()) (*hook)(done);
+    auto n = static_cast<std::size_t>(std::min(kReadChunk, FSize - done));
+    ssize_t got = ::pread(fd, FBuffer.get() + done, n, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {  // 0: the file is shorter now than when the read began
+      error = got < 0 ? errno : 0;
+      ok = false;
+      break;
+    }
+    done += got;
+    if (done < FSize) {
+      {
+        std::lock_guard lock(r.Mutex);
+        r.Ready.store(done, std::memory_order_release);
+      }
+      r.Changed.notify_all();
+    }
+  }
+  struct stat st;
+  if (ok && ::fstat(fd, &st) != 0) {
+    error = errno;
+    ok = false;
+  } else if (ok && static_cast<int64_t>(st.st_size) != FSize) {
+    ok = false;  // it grew meanwhile: what we have is only a part of it
+  }
+  ::close(fd);
+  {
+    std::lock_guard lock(r.Mutex);
+    if (ok) {
+      r.Ready.store(FSize, std::memory_order_release);
+    } else {
+      r.Failed = true;
+      r.Error = error;
+    }
+  }
+  r.Changed.notify_all();
+}
+
+const uint8_t* TStreamContent::Wait(int64_t count) const {
+  count = std::min(count, FSize);
+  if (!FReader || FReader->Ready.load(std::memory_order_acquire) >= count) return FData;
+  TReader& r = *FReader;
+  std::unique_lock lock(r.Mutex);
+  r.Changed.wait(lock, [&] { return r.Failed || r.Ready.load(std::memory_order_relaxed) >= count; });
+  if (r.Ready.load(std::memory_order_relaxed) >= count) return FData;
+  AnsiString reason = r.Error ? SysErrorMessage(r.Error) : AnsiString("The file changed its size while it was read");
+  throw EReadError(Format("Cannot read file \"%s\". %s", ExpandFileName(FFileName), reason));
+}
+
+std::span<const uint8_t> TStreamContent::Bytes() const {
+  return {Wait(FSize), static_cast<std::size_t>(FSize)};
+}
+
+TStreamContentReadHook::TStreamContentReadHook(std::function<void(int64_t)> hook) : FHook(std::move(hook)) {
+  ReadHook = &FHook;
+}
+
+TStreamContentReadHook::~TStreamContentReadHook() { ReadHook = nullptr; }

@@ -4,6 +4,9 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -77,3 +80,48 @@ private:
 
 // A stream's whole content, from its first byte to its last, in one piece of memory.
 std::vector<uint8_t> ReadWholeStream(TStream& s);
+
+// A stream's whole content, from its first byte to its last, held once in memory: what the stream
+// held when it was read. A regular file is read on a thread of the content's own, so that a
+// consumer can use the first bytes (Wait) while the rest still come in; any other stream is read
+// at once. The size is fixed when the read starts: a file that changes its size while it is read
+// fails the read with EReadError rather than give a part of itself.
+class TStreamContent {
+public:
+  explicit TStreamContent(TStream& source);       // EReadError, EOutOfMemory
+  explicit TStreamContent(std::vector<uint8_t> bytes);
+  ~TStreamContent();  // stops a read still running
+  TStreamContent(const TStreamContent&) = delete;
+  TStreamContent& operator=(const TStreamContent&) = delete;
+
+  int64_t Size() const { return FSize; }
+  // The content's start, as soon as its first `count` bytes are in; raises the read's error.
+  const uint8_t* Wait(int64_t count) const;
+  // The whole content, once it is all in.
+  std::span<const uint8_t> Bytes() const;
+
+private:
+  struct TReader;
+  void Read(int fd);
+
+  std::vector<uint8_t> FBytes;           // content handed in whole
+  std::unique_ptr<uint8_t[]> FBuffer;    // content read here, never zero-filled first
+  const uint8_t* FData = nullptr;
+  int64_t FSize = 0;
+  AnsiString FFileName;
+  std::unique_ptr<TReader> FReader;
+};
+
+// For tests: while one lives, a file's reader thread calls `hook` with the offset of each piece
+// before it reads that piece, so a test can change the file at a known point of the read. It must
+// outlive every content read under it.
+class TStreamContentReadHook {
+public:
+  explicit TStreamContentReadHook(std::function<void(int64_t offset)> hook);
+  ~TStreamContentReadHook();
+  TStreamContentReadHook(const TStreamContentReadHook&) = delete;
+  TStreamContentReadHook& operator=(const TStreamContentReadHook&) = delete;
+
+private:
+  std::function<void(int64_t)> FHook;
+};

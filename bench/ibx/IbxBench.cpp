@@ -1,7 +1,10 @@
-// One blob of 256 MiB written through TIBQuery (read from a file stream, as the upload does) and by
-// a reference writer that calls the client library directly, each in a fresh child process; the
-// best of three rounds each. Bounds: TIBQuery at least 0.9 of the reference's speed, and its peak
-// memory at most the blob's size plus 64 MiB. Exit code 1 when a bound is missed.
+// One blob of 256 MiB written through TIBQuery (read from a file stream, as the upload does) against
+// a reference writer that calls the client library directly and streams the file from disk in
+// 64 KiB pieces as it sends them, with nothing held in memory: the fastest a writer can be. Each
+// path runs in a fresh child process, in rounds that alternate which goes first; the median of the
+// rounds' ratios is the figure. Bounds: TIBQuery at least 0.97 of the reference's speed, and its
+// peak memory at most the blob's size plus 64 MiB. Exit code 1 when a bound is missed.
+//   bench_ibx [--rounds N]
 #include "ChildRun.h"
 #include "FirebirdTestServer.h"
 #include "IBDatabase.h"
@@ -9,22 +12,27 @@
 
 #include <firebird/Interface.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kBlob = std::size_t(256) << 20;
-constexpr double kMinRatio = 0.9;
+constexpr double kMinRatio = 0.97;
 constexpr std::size_t kSlack = std::size_t(64) << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 9;
 
 const char* kInsert = "INSERT INTO APP_UPDATE VALUES (GEN_ID(APP_UPDATE_ID, 1), :FILE_NAME, :FILE_DATA, :VER_MAJOR, "
                       ":VER_MINOR, :VER_RELEASE, :VER_BUILD)";
@@ -72,7 +80,8 @@ double WriteThroughQuery(const std::string& dbName, const std::string& file) {
   return s;
 }
 
-// The reference: the file read into memory, then the client API's own blob and statement calls.
+// The reference: the client API's own blob and statement calls, the file read piece by piece as
+// it is sent.
 double WriteDirectly(const std::string& dbName, const std::string& file) {
   using namespace Firebird;
   fbtest::ServerConfig cfg = fbtest::ServerConfig::Load();
@@ -92,15 +101,21 @@ double WriteDirectly(const std::string& dbName, const std::string& file) {
 
   auto t0 = Clock::now();
   {
-    std::vector<char> data(kBlob);
-    std::ifstream in(file, std::ios::binary);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + file);
+    std::vector<char> piece(65535);  // the largest segment
     std::vector<uint64_t> buf((meta->getMessageLength(&st) + 7) / 8);
     auto* msg = reinterpret_cast<uint8_t*>(buf.data());
     ISC_QUAD id;
     IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-    for (std::size_t done = 0; done < data.size(); done += 65535)
-      blob->putSegment(&st, static_cast<unsigned>(std::min<std::size_t>(65535, data.size() - done)), data.data() + done);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, piece.data(), piece.size())) != 0; total += static_cast<std::size_t>(n)) {
+      if (n < 0) throw std::runtime_error("cannot read " + file);
+      blob->putSegment(&st, static_cast<unsigned>(n), piece.data());
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || total != static_cast<std::size_t>(info.st_size)) throw std::runtime_error("short read of " + file);
+    ::close(fd);
     blob->close(&st);
     const char name[] = "bench.bin";
     for (unsigned i = 0; i < 6; ++i) *reinterpret_cast<int16_t*>(msg + meta->getNullOffset(&st, i)) = 0;
@@ -122,9 +137,6 @@ double WriteDirectly(const std::string& dbName, const std::string& file) {
   return s;
 }
 
-using Result = bench::TChildResult;
-using bench::RunChild;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,39 +148,37 @@ int main(int argc, char** argv) {
       return 0;
     }
 
+    const int rounds = bench::RoundsArgument(argc, argv, kRounds);
+    if (rounds < 0) return 2;
+
     fbtest::TestDatabase db;
     char tmpl[] = "/tmp/vu-bench-blob-XXXXXX";
     int fd = mkstemp(tmpl);
+    if (fd < 0) throw std::runtime_error("cannot make a scratch file");
     std::string file = tmpl;
     {
       std::string chunk = fbtest::PatternBytes(std::size_t(1) << 20);
       for (std::size_t done = 0; done < kBlob; done += chunk.size())
-        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) throw std::runtime_error("write");
+        if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+          std::remove(file.c_str());
+          throw std::runtime_error("write");
+        }
       close(fd);
     }
-    Result query, direct;
-    query.Seconds = direct.Seconds = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-      Result d = RunChild({argv[0], "--direct", db.DatabaseName(), file});
-      Result q = RunChild({argv[0], "--query", db.DatabaseName(), file});
-      direct.Seconds = std::min(direct.Seconds, d.Seconds);
-      query.Seconds = std::min(query.Seconds, q.Seconds);
-      query.Peak = std::max(query.Peak, q.Peak);
-      direct.Peak = std::max(direct.Peak, d.Peak);
-      db.Execute("DELETE FROM APP_UPDATE");
+    bench::TPairedRounds r;
+    try {
+      r.Run(rounds, {argv[0], "--query", db.DatabaseName(), file}, {argv[0], "--direct", db.DatabaseName(), file},
+            [&] {
+              db.Execute("DELETE FROM APP_UPDATE");
+              db.Integer("SELECT COUNT(*) FROM APP_UPDATE");  // the scan collects the old blobs now
+            });
+    } catch (...) {
+      std::remove(file.c_str());
+      throw;
     }
     std::remove(file.c_str());
 
-    double ratio = direct.Seconds / query.Seconds;
-    double mib = double(kBlob) / (1 << 20);
-    std::printf("blob of %.0f MiB: TIBQuery %.3f s (%.0f MiB/s), direct client API %.3f s (%.0f MiB/s)\n", mib,
-                query.Seconds, mib / query.Seconds, direct.Seconds, mib / direct.Seconds);
-    std::printf("speed of TIBQuery against the reference: %.3f (at least %.2f)\n", ratio, kMinRatio);
-    std::printf("peak memory of the TIBQuery path: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n",
-                double(query.Peak) / (1 << 20), double(kBlob + kSlack) / (1 << 20), double(direct.Peak) / (1 << 20));
-    bool ok = ratio >= kMinRatio && query.Peak <= kBlob + kSlack;
-    if (!ok) std::printf("FAILED: a bound is missed\n");
-    return ok ? 0 : 1;
+    return r.Report("TIBQuery path", "streaming direct writer", kBlob, kMinRatio, kSlack) ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_ibx: %s\n", e.what());
     return 1;

@@ -1,9 +1,11 @@
 // One upload of a 256 MiB file through the load button's click handler, as the user makes it (the
 // open dialog's answer and the Enter keys of the question and the report queued on the headless
-// widget set), against the reference writer of bench/ibx that calls the client library directly.
-// Each run is a fresh child process; the best of three rounds each. Bounds: the upload at least
-// 0.9 of the reference's speed, and its peak memory at most the file's size plus 64 MiB.
+// widget set), against the reference writer of bench/ibx that calls the client library directly
+// and streams the file from disk as it sends it. Each run is a fresh child process, in rounds that
+// alternate which goes first; the median of the rounds' ratios is the figure. Bounds: the upload at
+// least 0.97 of the reference's speed, and its peak memory at most the file's size plus 64 MiB.
 // Exit code 1 when a bound is missed or a run fails.
+//   bench_upload [--rounds N]
 #include "DataModule.h"
 #include "ChildRun.h"
 #include "FirebirdTestServer.h"
@@ -29,9 +31,9 @@
 namespace {
 
 constexpr std::size_t kFile = std::size_t(256) << 20;
-constexpr double kMinRatio = 0.9;
+constexpr double kMinRatio = 0.97;
 constexpr std::size_t kSlack = std::size_t(64) << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 9;
 const char* const kShortName = "update.bin";
 
 using Clock = std::chrono::steady_clock;
@@ -61,9 +63,6 @@ double UploadThroughClick(const std::string& host, const std::string& folder, co
   if (scope->PendingInput() != 0) throw std::runtime_error("the upload ended before its question and report");
   return s;
 }
-
-using Result = bench::TChildResult;
-using bench::RunChild;
 
 // A folder of this run, mode 0700, with the settings file and the file to upload.
 class TScratch {
@@ -104,6 +103,9 @@ int main(int argc, char** argv) {
       return 0;
     }
 
+    const int rounds = bench::RoundsArgument(argc, argv, kRounds);
+    if (rounds < 0) return 2;
+
     fbtest::TestDatabase db("Velmora2.GDB", true);
     TScratch scratch;
     const std::string settings = scratch / "uploader.conf";
@@ -115,33 +117,18 @@ int main(int argc, char** argv) {
 
     std::string host = db.Config().Prefix();
     host.pop_back();  // the colon
-    Result upload, reference;
-    for (int round = 0; round < kRounds; ++round) {
-      Result r = RunChild({VU_BENCH_IBX, "--direct", db.DatabaseName(), file});
-      Result u = RunChild({argv[0], "--upload", host, db.Folder(), file});
-      // The click stored the whole file under its short name, beside the reference's row.
-      if (db.Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE FILE_NAME = '" + std::string(kShortName) +
-                     "' AND OCTET_LENGTH(FILE_DATA) = " + std::to_string(kFile)) != 1)
-        throw std::runtime_error("the upload did not store the file");
-      reference.Seconds = std::min(reference.Seconds, r.Seconds);
-      upload.Seconds = std::min(upload.Seconds, u.Seconds);
-      reference.Peak = std::max(reference.Peak, r.Peak);
-      upload.Peak = std::max(upload.Peak, u.Peak);
-      db.Execute("DELETE FROM APP_UPDATE");
-    }
+    bench::TPairedRounds r;
+    r.Run(rounds, {argv[0], "--upload", host, db.Folder(), file}, {VU_BENCH_IBX, "--direct", db.DatabaseName(), file},
+          [&] {
+            // The click stored the whole file under its short name, beside the reference's row.
+            if (db.Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE FILE_NAME = '" + std::string(kShortName) +
+                           "' AND OCTET_LENGTH(FILE_DATA) = " + std::to_string(kFile)) != 1)
+              throw std::runtime_error("the upload did not store the file");
+            db.Execute("DELETE FROM APP_UPDATE");
+            db.Integer("SELECT COUNT(*) FROM APP_UPDATE");  // the scan collects the old blobs now
+          });
 
-    double ratio = reference.Seconds / upload.Seconds;
-    double mib = double(kFile) / (1 << 20);
-    std::printf("file of %.0f MiB: upload through the click handler %.3f s (%.0f MiB/s), reference writer %.3f s "
-                "(%.0f MiB/s)\n",
-                mib, upload.Seconds, mib / upload.Seconds, reference.Seconds, mib / reference.Seconds);
-    std::printf("speed of the upload against the reference: %.3f (at least %.2f)\n", ratio, kMinRatio);
-    std::printf("peak memory of the upload: %.1f MiB (at most %.0f MiB; the reference's: %.1f MiB)\n",
-                double(upload.Peak) / (1 << 20), double(kFile + kSlack) / (1 << 20),
-                double(reference.Peak) / (1 << 20));
-    bool ok = ratio >= kMinRatio && upload.Peak <= kFile + kSlack;
-    if (!ok) std::printf("FAILED: a bound is missed\n");
-    return ok ? 0 : 1;
+    return r.Report("upload through the click handler", "streaming reference writer", kFile, kMinRatio, kSlack) ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_upload: %s\n", e.what());
     return 1;

@@ -1,7 +1,13 @@
-// The version read must not grow with the file: an image with 512 MiB of section data before its
-// resource section is read against the same image cut to its first 64 KiB plus that section.
-// Prints both times and their ratio; exits 1 when the ratio is not below 1.5.
-//   bench_version [--dense] [--reps N]   --dense writes the 512 MiB instead of leaving a hole
+// The version read must not grow with the file. Images with 512 MiB of section data before their
+// resource section (one with a hole there, one written out) and one with 2 GiB written out are read
+// against an image of 64 KiB: with a warm cache, and with a cold one where this machine lets us
+// drop the page cache (root and a writable /proc/sys). Each figure is the median of rounds that
+// alternate the images. Bounds: with a warm cache every big image reads in less than 1.5 times the
+// small one's time, and the 2 GiB image in less than 1.5 times the 512 MiB one's; with a cold cache
+// the 2 GiB image in less than twice the 512 MiB one's (cold, the small image comes in with one
+// read-ahead and the big ones need reads at both ends, so only the big ones are compared). Exit
+// code 1 when a bound is missed.
+//   bench_version [--reps N] [--cold-rounds N]
 #include "Version.h"
 
 #include <algorithm>
@@ -12,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sys/statvfs.h>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -21,8 +29,11 @@ namespace {
 
 constexpr uint32_t kFileAlign = 0x200;
 constexpr uint32_t kSectionAlign = 0x1000;
-constexpr uint64_t kBigData = 512ull << 20;
+constexpr uint64_t kMiB = 1ull << 20;
 constexpr uint64_t kSmallFile = 64u << 10;
+// A cold read is a few disk reads, and a shared disk makes them vary by more than half; a read
+// that grew with the file would take four times as long for the 2 GiB image.
+constexpr double kColdLimit = 2.0;
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -105,14 +116,21 @@ void WriteImage(const std::string& path, uint64_t dataSize, bool dense) {
 
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
-  WriteAt(fd, h.data(), h.size(), 0);
-  if (dense) {
-    std::vector<uint8_t> chunk(1 << 20, 0x5A);
-    for (uint64_t done = 0; done < dataSize; done += chunk.size())
-      WriteAt(fd, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), dataSize - done)),
-              kFileAlign + done);
+  try {
+    WriteAt(fd, h.data(), h.size(), 0);
+    if (dense) {
+      std::vector<uint8_t> chunk(kMiB, 0x5A);
+      for (uint64_t done = 0; done < dataSize; done += chunk.size())
+        WriteAt(fd, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), dataSize - done)),
+                kFileAlign + done);
+    }
+    WriteAt(fd, rsrc.data(), rsrc.size(), resourceOffset);  // after a hole when not dense
+    // On disk, so that dropping the page cache really leaves it cold.
+    if (::fsync(fd) != 0) throw std::runtime_error("cannot write " + path);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  WriteAt(fd, rsrc.data(), rsrc.size(), resourceOffset);  // after a hole when not dense
   ::close(fd);
 }
 
@@ -129,29 +147,70 @@ DWORD ReadBuild(const std::string& path) {
   return static_cast<const VS_FIXEDFILEINFO*>(value)->dwFileVersionLS & 0xFFFF;
 }
 
-// Nanoseconds per read, the best of several rounds, so that a busy moment does not decide.
-double TimeReads(const std::string& path, int reps) {
-  double best = 1e300;
-  for (int round = 0; round < 7; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-      if (ReadBuild(path) != 1) throw std::runtime_error("version not read from " + path);
-    std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / reps);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+struct TImage {
+  const char* Name;
+  uint64_t DataSize;
+  bool Dense;
+  std::string Path;
+  std::vector<double> Warm, Cold;  // nanoseconds per read, one figure a round
+};
+
+// Nanoseconds per read over `reps` reads of a warm file.
+double TimeWarm(const std::string& path, int reps) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i)
+    if (ReadBuild(path) != 1) throw std::runtime_error("version not read from " + path);
+  std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / reps;
+}
+
+// Empties the page cache, dentries and inodes; false where this machine does not let us.
+bool DropCaches() {
+  std::ofstream out("/proc/sys/vm/drop_caches");
+  if (!out) return false;
+  out << "3\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+double TimeCold(const std::string& path) {
+  auto start = std::chrono::steady_clock::now();
+  if (ReadBuild(path) != 1) throw std::runtime_error("version not read from " + path);
+  std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+void Report(const char* cache, const std::vector<TImage>& images, std::vector<double> TImage::*figures) {
+  const double small = Median(images[0].*figures);
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  std::printf("%s cache, median of %zu rounds (load average %.1f on %ld processors):\n", cache,
+              (images[0].*figures).size(), load, sysconf(_SC_NPROCESSORS_ONLN));
+  for (const TImage& im : images) {
+    double t = Median(im.*figures);
+    std::printf("  %-28s %12llu bytes  %10.0f ns", im.Name,
+                static_cast<unsigned long long>(std::filesystem::file_size(im.Path)), t);
+    if (&im != &images[0]) std::printf("  ratio to the small image %.3f", t / small);
+    std::printf("\n");
   }
-  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dense = false;
-  int reps = 3000;
+  int reps = 3000, coldRounds = 7;
+  const int warmRounds = 7;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dense") == 0) dense = true;
-    else if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--cold-rounds") == 0 && i + 1 < argc) coldRounds = std::max(0, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--dense] [--reps N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--reps N] [--cold-rounds N]\n", argv[0]);
       return 2;
     }
   }
@@ -160,21 +219,51 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 2;
   }
-  const std::string big = templ + "/big.exe", small = templ + "/small.exe";
+  std::vector<TImage> images = {
+      {"64 KiB", kSmallFile - kFileAlign, true, templ + "/small.exe", {}, {}},
+      {"512 MiB, a hole before rsrc", 512 * kMiB, false, templ + "/sparse-512m.exe", {}, {}},
+      {"512 MiB, written out", 512 * kMiB, true, templ + "/dense-512m.exe", {}, {}},
+      {"2 GiB, written out", 2048 * kMiB, true, templ + "/dense-2g.exe", {}, {}},
+  };
+  const TImage& mid = images[2];
+  const TImage& large = images[3];
   int status = 0;
   try {
-    WriteImage(big, kBigData, dense);
-    WriteImage(small, kSmallFile - kFileAlign, false);
-    ReadBuild(big);  // warm the cache for both
-    ReadBuild(small);
-    double tBig = TimeReads(big, reps);
-    double tSmall = TimeReads(small, reps);
-    double ratio = tBig / tSmall;
-    std::printf("version read: %llu-byte image %.0f ns, %llu-byte image %.0f ns, ratio %.3f (limit 1.5)%s\n",
-                static_cast<unsigned long long>(std::filesystem::file_size(big)), tBig,
-                static_cast<unsigned long long>(std::filesystem::file_size(small)), tSmall, ratio,
-                dense ? "" : ", sparse");
-    if (!(ratio < 1.5)) {
+    struct statvfs fs;
+    uint64_t need = 2600 * kMiB;
+    if (::statvfs(templ.c_str(), &fs) == 0 && uint64_t(fs.f_bavail) * fs.f_frsize < need + 1024 * kMiB)
+      throw std::runtime_error("less than 3.5 GiB free in " + templ + " for the images");
+    for (TImage& im : images) WriteImage(im.Path, im.DataSize, im.Dense);
+
+    for (TImage& im : images) ReadBuild(im.Path);  // warm the cache for all
+    for (int round = 0; round < warmRounds; ++round)
+      for (std::size_t k = 0; k < images.size(); ++k) {
+        TImage& im = images[(k + static_cast<std::size_t>(round)) % images.size()];
+        im.Warm.push_back(TimeWarm(im.Path, reps));
+      }
+    Report("warm", images, &TImage::Warm);
+    double warmFlat = Median(large.Warm) / Median(mid.Warm);
+    std::printf("  2 GiB against 512 MiB, warm: ratio %.3f (limit 1.5)\n", warmFlat);
+    bool ok = warmFlat < 1.5;
+    for (std::size_t k = 1; k < images.size(); ++k) ok = ok && Median(images[k].Warm) / Median(images[0].Warm) < 1.5;
+
+    bool cold = coldRounds > 0 && DropCaches();
+    if (cold) {
+      for (int round = 0; round < coldRounds; ++round)
+        for (std::size_t k = 0; k < images.size(); ++k) {
+          TImage& im = images[(k + static_cast<std::size_t>(round)) % images.size()];
+          if (!DropCaches()) throw std::runtime_error("the page cache could be dropped once, then not");
+          im.Cold.push_back(TimeCold(im.Path));
+        }
+      Report("cold", images, &TImage::Cold);
+      double coldFlat = Median(large.Cold) / Median(mid.Cold);
+      std::printf("  2 GiB against 512 MiB, cold: ratio %.3f (limit %.1f)\n", coldFlat, kColdLimit);
+      ok = ok && coldFlat < kColdLimit;
+    } else if (coldRounds > 0) {
+      std::printf("cold cache: skipped, this machine does not let us drop the page cache "
+                  "(writing /proc/sys/vm/drop_caches needs root and a writable /proc/sys)\n");
+    }
+    if (!ok) {
       std::printf("FAIL: the read grows with the file\n");
       status = 1;
     }
