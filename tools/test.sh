@@ -24,7 +24,8 @@ build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVU_SANITIZE=ON
 status=0
 for tree in release asan; do
   echo "=== tests: $tree ==="
-  (cd "$root/build/$tree" && ctest --output-on-failure -j "$(( jobs / 2 > 1 ? jobs / 2 : 1 ))") || status=1
+  (cd "$root/build/$tree" && ctest --output-on-failure -j "$(( jobs / 2 > 1 ? jobs / 2 : 1 ))") \
+    | tee "$root/build/ctest-$tree.log" || status=1
 done
 
 # The version reader reads files from anywhere: a short bounded fuzzing run, and any finding fails.
@@ -38,4 +39,18 @@ else
   echo "the fuzzer failed; its input is kept under build/fuzz-version/artifacts, the whole log in build/fuzz-version.log"
   status=1
 fi
+# The suites' closing figures come last, so the run ends on what the tests said.
+echo "=== summary ==="
+passed=0; failed=0
+for tree in release asan; do
+  line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$root/build/ctest-$tree.log" | tail -n 1)"
+  if [ -z "$line" ]; then
+    echo "$tree: no test summary"; status=1; continue
+  fi
+  f="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+  n="$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+  echo "$tree: $((n - f)) passed, $f failed"
+  passed=$((passed + n - f)); failed=$((failed + f))
+done
+echo "suites: $passed passed, $failed failed"
 exit $status
