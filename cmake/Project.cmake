@@ -49,7 +49,9 @@ function(vu_test name)
   endif()
   if(VU_SANITIZE)
     # A callback that outlives the test's frame then fails at once instead of by luck.
-    set(asan "detect_stack_use_after_return=1")
+    # GCC 12's runtime misreads some dynamic TLS blocks in its __tls_get_addr hook, and the leak
+    # checker's tracer then crashes at exit now and then; without the hook it scans TLS as a whole.
+    set(asan "detect_stack_use_after_return=1:intercept_tls_get_addr=0")
     set(own ${A_ENV})
     list(FILTER own INCLUDE REGEX "^ASAN_OPTIONS=")
     if(own MATCHES "^ASAN_OPTIONS=(.*)")
