@@ -278,6 +278,14 @@ protected:
 
   // Polls until a visible window of that exact name shows; fails at once when the program ends or
   // a failure's box shows instead.
+  // The user's way out: Alt+F4 on the main window, and a normal end of the program.
+  void CloseWithAltF4(const std::string& mainWindow) {
+    FInput->Key(mainWindow, "alt+F4");
+    std::optional<int> code = FProgram->Wait(30s);
+    if (!code) throw std::runtime_error("the program does not end after Alt+F4");
+    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+  }
+
   std::string WaitForWindow(const std::string& title) {
     const auto end = std::chrono::steady_clock::now() + kWindowTimeout;
     for (;;) {
@@ -380,10 +388,7 @@ TEST_F(UploaderEndToEnd, TypedConnectionLoadsAnExecutableThroughTheOpenDialog) {
 
     // Alt+F4: the window manager closes the active window, as its close box would.
     FInput->Screenshot("before-closing");
-    FInput->Key(mainWindow, "alt+F4");
-    std::optional<int> code = FProgram->Wait(30s);
-    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
-    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+    CloseWithAltF4(mainWindow);
 
     EXPECT_EQ(ProgramAttachments(), 0) << "the program left its attachment behind";
     EXPECT_EQ(FDb->Integer("SELECT COUNT(*) FROM APP_UPDATE WHERE VER_BUILD = 300"), 1);
@@ -451,10 +456,7 @@ TEST_F(UploaderEndToEnd, AHostPickedInTheComputerBoxConnects) {
     Acknowledge(kInformation, "connected-to-picked-host");
     EXPECT_EQ(ProgramAttachments(), 1);
 
-    FInput->Key(mainWindow, "alt+F4");
-    std::optional<int> code = FProgram->Wait(30s);
-    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
-    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+    CloseWithAltF4(mainWindow);
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
@@ -512,10 +514,7 @@ TEST_F(UploaderEndToEnd, TheKeyboardAloneConnectsAndAnswersTheDialogs) {
       }
     }
 
-    FInput->Key(mainWindow, "alt+F4");
-    std::optional<int> code = FProgram->Wait(30s);
-    ASSERT_TRUE(code.has_value()) << "the program does not end after Alt+F4";
-    EXPECT_EQ(*code, 0) << ReadFile(FLog);
+    CloseWithAltF4(mainWindow);
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
