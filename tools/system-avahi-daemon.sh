@@ -7,15 +7,25 @@ set -euo pipefail
 if avahi-daemon --check 2>/dev/null; then exit 0; fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-if [ ! -S /run/dbus/system_bus_socket ]; then
+bus_answers() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId \
+    >/dev/null 2>&1
+}
+# A socket file outlives its bus when the machine's processes were killed without a reboot.
+if ! bus_answers; then
   $SUDO mkdir -p /run/dbus
-  $SUDO rm -f /run/dbus/pid  # left by a bus that is gone: its socket is
-  $SUDO dbus-daemon --system --fork
+  $SUDO rm -f /run/dbus/pid /run/dbus/system_bus_socket
+  $SUDO dbus-daemon --system --fork \
+    || { echo "the system D-Bus daemon did not start" >&2; exit 1; }
+  bus_answers || { echo "the system D-Bus daemon started but does not answer" >&2; exit 1; }
 fi
 conf="$(mktemp)"
 trap 'rm -f "$conf"' EXIT
 sed -E 's/^#?allow-interfaces=.*/allow-interfaces=lo/' /etc/avahi/avahi-daemon.conf > "$conf"
 chmod 0644 "$conf"
-$SUDO avahi-daemon --daemonize --file "$conf"
+# A daemon killed with the machine's processes leaves its pid file, and a new one would refuse.
+$SUDO rm -f /run/avahi-daemon/pid
+$SUDO avahi-daemon --daemonize --file "$conf" \
+  || { echo "the system Avahi daemon did not start (run it with --debug to see why)" >&2; exit 1; }
 avahi-daemon --check || { echo "the system Avahi daemon did not start" >&2; exit 1; }
 echo "system Avahi daemon started (loopback only)"
