@@ -105,6 +105,12 @@ start() {
 stop() {
   local pid
   pid="$(as_root cat "$guard_pid" 2>/dev/null || true)"
+  # The guard writes its server's pid. A file left by a server that was killed may name another
+  # program by now.
+  if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null || true)" != firebird ]; then
+    as_root rm -f "$guard_pid"
+    pid=""
+  fi
   if [ -z "$pid" ]; then
     port_open && die "the server on $host:$port was not started by this script"
     return 0
