@@ -13,6 +13,10 @@ bus_answers() {
 }
 # A socket file outlives its bus when the machine's processes were killed without a reboot.
 if ! bus_answers; then
+  bus_pid="$(cat /run/dbus/pid 2>/dev/null || true)"
+  if [ -n "$bus_pid" ] && [ "$(cat "/proc/$bus_pid/comm" 2>/dev/null || true)" = dbus-daemon ]; then
+    echo "the system D-Bus daemon (pid $bus_pid) runs but does not answer" >&2; exit 1
+  fi
   $SUDO mkdir -p /run/dbus
   $SUDO rm -f /run/dbus/pid /run/dbus/system_bus_socket
   $SUDO dbus-daemon --system --fork \
