@@ -15,31 +15,17 @@
 
 namespace {
 std::atomic<std::size_t> gFailSize{0};
+}  // namespace
 
-void* Allocate(std::size_t size) {
+void* TestAllocate(std::size_t size) {
   std::size_t armed = gFailSize.load();
   if (armed != 0 && size == armed && gFailSize.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-}  // namespace
+void TestFree(void* p) { std::free(p); }
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "ReplacedGlobalNew.h"
 
 TEST(FileVersion, OutOfMemoryKeepsTheValuesHeldBefore) {
   std::string maximum = pe_files::Image("maximum64");

@@ -19,8 +19,9 @@
 namespace {
 std::atomic<long> gLive{0};      // allocations not yet freed
 std::atomic<long> gFailAfter{-1};  // allocations still allowed before one fails; -1: none fails
+}  // namespace
 
-void* Allocate(std::size_t size) {
+void* TestAllocate(std::size_t size) {
   long left = gFailAfter.load();
   while (left >= 0 && !gFailAfter.compare_exchange_weak(left, left - 1)) {
   }
@@ -30,29 +31,13 @@ void* Allocate(std::size_t size) {
   ++gLive;
   return p;
 }
-void Free(void* p) {
+void TestFree(void* p) {
   if (!p) return;
   --gLive;
   std::free(p);
 }
-}  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+#include "ReplacedGlobalNew.h"
 
 namespace {
 
